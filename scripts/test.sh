@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The whole test suite: installs what is missing, builds, and runs the tests plainly, under
+# AddressSanitizer + UndefinedBehaviorSanitizer, under ThreadSanitizer (the threaded suites),
+# and runs the fuzz targets for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+fuzz_seconds=${QUORL_FUZZ_SECONDS:-60}
+# Suites that exercise threads and so also run under ThreadSanitizer.
+tsan_labels='protocol'
+
+configure() { # build-dir, extra cmake arguments...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -Wno-dev "$@" >/dev/null
+}
+
+echo "== plain build"
+configure build/release
+cmake --build build/release -j "$jobs"
+ctest --test-dir build/release -j "$jobs" --output-on-failure
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+configure build/asan -DQUORL_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug
+cmake --build build/asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/asan -j "$jobs" --output-on-failure
+
+echo "== ThreadSanitizer"
+configure build/tsan -DQUORL_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
+cmake --build build/tsan -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build/tsan -j "$jobs" --output-on-failure -L "$tsan_labels"
+
+echo "== fuzzing (${fuzz_seconds}s per target)"
+configure build/fuzz -DQUORL_FUZZ=ON -DQUORL_SANITIZE=address \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/fuzz -j "$jobs"
+for target in build/fuzz/fuzz/*_fuzz; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus="build/fuzz/corpus-$name"
+  mkdir -p "$corpus"
+  seeds="fuzz/seeds/${name%_fuzz}"
+  [ -d "$seeds" ] || seeds=""
+  echo "-- $name"
+  "$target" -max_total_time="$fuzz_seconds" -max_len=65536 -print_final_stats=1 \
+    "$corpus" $seeds 2>&1 | tail -n 12
+  # libFuzzer exits non-zero on a crash; pipefail carries it.
+done
+echo "all test stages passed"

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "protocol/json.h"
+
+namespace quorl {
+
+// All coordinates are global display coordinates in points.
+struct Point {
+  double x = 0;
+  double y = 0;
+
+  // {"x": number, "y": number} with both finite; absent otherwise (other members ignored).
+  static std::optional<Point> from(const JSON* value);
+  JSON json() const;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+struct Rect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+
+  double maxX() const { return x + width; }
+  double maxY() const { return y + height; }
+  Point center() const { return {x + width * 0.5, y + height * 0.5}; }
+  bool isEmpty() const { return width <= 0 || height <= 0; }
+  // Half-open: left and top edges inside, right and bottom edges outside.
+  bool contains(Point p) const { return x <= p.x && p.x < x + width && y <= p.y && p.y < y + height; }
+  double overlap(const Rect& other) const;
+  JSON json() const;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct DisplayInfo {
+  uint32_t id = 0;
+  Rect frame;
+  double scale = 1;
+
+  JSON json() const;
+  friend bool operator==(const DisplayInfo&, const DisplayInfo&) = default;
+};
+
+// One on-screen window as the window server lists it; lists are front to back.
+struct WindowInfo {
+  int32_t pid = 0;
+  std::optional<std::string> bundleId;
+  std::string ownerName;
+  Rect bounds;
+  int64_t layer = 0;
+  double alpha = 1;
+  std::optional<std::string> title;
+
+  friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
+};
+
+struct PixelSize {
+  int64_t width = 0;
+  int64_t height = 0;
+  friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+
+struct ScreenshotRecord {
+  uint32_t displayId = 0;
+  Rect bounds;
+  double scale = 1;
+  int64_t capturedW = 0;
+  int64_t capturedH = 0;
+  std::string layoutHash;
+
+  ScreenshotRecord(const DisplayInfo& display, PixelSize size, std::string layoutHash);
+  JSON json() const;
+  friend bool operator==(const ScreenshotRecord&, const ScreenshotRecord&) = default;
+};
+
+std::string fmt(double value);
+std::string layoutHash(const std::vector<DisplayInfo>& displays);
+PixelSize captureSize(const DisplayInfo& display, int64_t maxWidth);
+std::optional<PixelSize> shrunkSize(PixelSize size, int64_t bytes, int64_t maxBytes);
+std::optional<DisplayInfo> displayFor(const Rect& rect, const std::vector<DisplayInfo>& displays);
+std::optional<WindowInfo> topWindow(Point at, const std::vector<WindowInfo>& windows);
+std::optional<WindowInfo> frontWindow(const std::set<std::string, std::less<>>& allowed,
+                                      const std::vector<WindowInfo>& windows);
+
+}  // namespace quorl
