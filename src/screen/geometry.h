@@ -80,12 +80,22 @@ struct ScreenshotRecord {
   friend bool operator==(const ScreenshotRecord&, const ScreenshotRecord&) = default;
 };
 
+// One coordinate of the layout hash: a whole value as an integer ("1440", "-180", "0"), any other
+// with exactly three decimals ("0.500").
 std::string fmt(double value);
+// Fingerprint of the display arrangement, independent of list order: 64-bit FNV-1a of
+// "id:x,y,width,height@scale" per display sorted by id, joined by ";", as 16 lower-case hex digits.
 std::string layoutHash(const std::vector<DisplayInfo>& displays);
+// Pixel size of a display's first capture: native pixels, scaled down to at most maxWidth wide.
 PixelSize captureSize(const DisplayInfo& display, int64_t maxWidth);
+// The next smaller size for an encoded image of `bytes` that exceeds maxBytes; absent when it fits.
 std::optional<PixelSize> shrunkSize(PixelSize size, int64_t bytes, int64_t maxBytes);
+// The display sharing the largest area with rect; ties go to the one listed first.
 std::optional<DisplayInfo> displayFor(const Rect& rect, const std::vector<DisplayInfo>& displays);
+// The front-most window visible at a point.
 std::optional<WindowInfo> topWindow(Point at, const std::vector<WindowInfo>& windows);
+// The front-most ordinary (layer 0) visible window of an application in `allowed`. The set type is
+// the guard's AllowedSet, spelled out so that geometry does not depend on the guard.
 std::optional<WindowInfo> frontWindow(const std::set<std::string, std::less<>>& allowed,
                                       const std::vector<WindowInfo>& windows);
 

@@ -1,0 +1,143 @@
+#include "screen/geometry.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace quorl {
+
+std::optional<Point> Point::from(const JSON* value) {
+  if (value == nullptr) return std::nullopt;
+  const JSON::Object* object = value->asObject();
+  if (object == nullptr || object->empty()) return std::nullopt;
+  const JSON* x = value->find("x");
+  const JSON* y = value->find("y");
+  if (x == nullptr || y == nullptr) return std::nullopt;
+  std::optional<double> px = x->asDouble();
+  std::optional<double> py = y->asDouble();
+  if (!px || !py || !std::isfinite(*px) || !std::isfinite(*py)) return std::nullopt;
+  return Point{*px, *py};
+}
+
+JSON Point::json() const { return JSON::object({{"x", x}, {"y", y}}); }
+
+double Rect::overlap(const Rect& other) const {
+  double w = std::min(maxX(), other.maxX()) - std::max(x, other.x);
+  double h = std::min(maxY(), other.maxY()) - std::max(y, other.y);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+JSON Rect::json() const {
+  return JSON::object({{"x", x}, {"y", y}, {"width", width}, {"height", height}});
+}
+
+JSON DisplayInfo::json() const { return JSON::object({{"id", id}, {"frame", frame.json()}, {"scale", scale}}); }
+
+ScreenshotRecord::ScreenshotRecord(const DisplayInfo& display, PixelSize size, std::string layoutHash)
+    : displayId(display.id),
+      bounds(display.frame),
+      scale(display.scale),
+      capturedW(size.width),
+      capturedH(size.height),
+      layoutHash(std::move(layoutHash)) {}
+
+JSON ScreenshotRecord::json() const {
+  return JSON::object({{"displayId", displayId},
+                       {"bounds", bounds.json()},
+                       {"scale", scale},
+                       {"capturedW", capturedW},
+                       {"capturedH", capturedH},
+                       {"layoutHash", layoutHash}});
+}
+
+// to_chars rather than printf: the text must not depend on the C locale's decimal point.
+std::string fmt(double value) {
+  double rounded = std::round(value);  // halves away from zero
+  char buffer[400];                    // room for any finite double in fixed notation
+  std::to_chars_result written =
+      rounded == value
+          ? std::to_chars(buffer, buffer + sizeof buffer, rounded + 0.0, std::chars_format::fixed, 0)  // + 0.0: -0 → 0
+          : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
+  return std::string(buffer, written.ptr);
+}
+
+std::string layoutHash(const std::vector<DisplayInfo>& displays) {
+  std::vector<DisplayInfo> sorted = displays;
+  std::ranges::stable_sort(sorted, {}, &DisplayInfo::id);
+  std::string text;
+  for (const DisplayInfo& display : sorted) {
+    if (!text.empty()) text += ';';
+    text += std::to_string(display.id) + ':' + fmt(display.frame.x) + ',' + fmt(display.frame.y) + ',' +
+            fmt(display.frame.width) + ',' + fmt(display.frame.height) + '@' + fmt(display.scale);
+  }
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (unsigned char byte : text) {
+    hash ^= byte;
+    hash *= 0x100000001b3ULL;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return hex;
+}
+
+PixelSize captureSize(const DisplayInfo& display, int64_t maxWidth) {
+  // A scale below 1 never shrinks the image below the display's point size.
+  double factorToPixels = display.scale > 1 ? display.scale : 1;
+  double pw = std::max(display.frame.width * factorToPixels, 1.0);
+  double ph = std::max(display.frame.height * factorToPixels, 1.0);
+  double factor = std::min(static_cast<double>(maxWidth) / pw, 1.0);
+  auto side = [factor](double pixels) { return std::max<int64_t>(1, static_cast<int64_t>(std::round(pixels * factor))); };
+  return {side(pw), side(ph)};
+}
+
+std::optional<PixelSize> shrunkSize(PixelSize size, int64_t bytes, int64_t maxBytes) {
+  if (bytes <= 0 || bytes <= maxBytes) return std::nullopt;
+  // A negative budget counts as 0 so that the square root stays defined.
+  double factor = std::sqrt(static_cast<double>(std::max<int64_t>(maxBytes, 0)) / static_cast<double>(bytes)) * 0.9;
+  auto side = [factor](int64_t pixels) {
+    return std::max<int64_t>(1, static_cast<int64_t>(static_cast<double>(pixels) * factor));
+  };
+  return PixelSize{side(size.width), side(size.height)};
+}
+
+std::optional<DisplayInfo> displayFor(const Rect& rect, const std::vector<DisplayInfo>& displays) {
+  const DisplayInfo* best = nullptr;
+  double bestOverlap = 0;
+  for (const DisplayInfo& display : displays) {
+    double area = rect.overlap(display.frame);
+    if (area > bestOverlap) {
+      best = &display;
+      bestOverlap = area;
+    }
+  }
+  if (best == nullptr) return std::nullopt;
+  return *best;
+}
+
+// The Dock's own window level; Dock windows there are not what the person sees as "under" a point.
+constexpr int64_t dockLayer = 20;
+
+std::optional<WindowInfo> topWindow(Point at, const std::vector<WindowInfo>& windows) {
+  for (const WindowInfo& window : windows) {
+    if (window.alpha > 0 && window.ownerName != "Window Server" && window.bounds.width > 0 &&
+        window.bounds.height > 0 && window.bounds.contains(at) &&
+        !(window.ownerName == "Dock" && window.layer == dockLayer)) {
+      return window;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<WindowInfo> frontWindow(const std::set<std::string, std::less<>>& allowed,
+                                      const std::vector<WindowInfo>& windows) {
+  for (const WindowInfo& window : windows) {
+    if (window.layer == 0 && window.alpha > 0 && window.bounds.width > 0 && window.bounds.height > 0 &&
+        window.bundleId && allowed.contains(*window.bundleId)) {
+      return window;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorl
