@@ -69,16 +69,25 @@ class JSON {
   // The member under key of an object; absent for other alternatives and missing keys.
   const JSON* find(std::string_view key) const;
 
-  // Sets a member, turning a non-object into an empty object first.
+  // Sets a member, turning a non-object into an empty object first. Answers this value, so that
+  // calls chain.
   JSON& set(std::string key, JSON value);
 
   // Structural equality; numbers compare as IEEE doubles (NaN equals nothing).
   friend bool operator==(const JSON& a, const JSON& b) { return a.value_ == b.value_; }
 
-  // Strict RFC 8259 text to value. Throws JSONError on malformed text or nesting beyond maxDepth.
+  // Strict RFC 8259 text to value. Throws JSONError on malformed text (including invalid UTF-8
+  // inside a string) or on nesting beyond maxDepth. Where the RFC leaves a choice:
+  // - an object that repeats a key keeps the last occurrence;
+  // - a number beyond the range of a double reads as an infinity of its sign, one too small for
+  //   it as zero of its sign (so {"x":1e400} is read, and is then refused as non-finite);
+  // - a \u escape of a lone surrogate reads as U+FFFD, so strings always hold valid UTF-8.
   static JSON parse(std::string_view text);
-  // Compact text, keys in byte order. Throws JSONError on a non-finite number.
+  // Compact text, keys in byte order. Throws JSONError on a non-finite number. Control characters
+  // take the short escapes \b \f \n \r \t where JSON has one and \u00xx otherwise; bytes that
+  // are not valid UTF-8 are written as U+FFFD, so the text is always valid JSON.
   std::string write() const;
+  // Appends the text to out; on failure out keeps its former content.
   void writeTo(std::string& out) const;
 
  private:
