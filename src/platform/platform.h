@@ -128,7 +128,7 @@ class Accessibility {
   // The element that stands for the whole desktop: hit tests and "AXFocusedUIElement" start here.
   virtual Element systemWide() = 0;
   // The application element of a process; empty when the backend cannot make one.
-  virtual Element application(int32_t pid) = 0;
+  virtual Element applicationElement(int32_t pid) = 0;
 
   // One named attribute ("AXRole", "AXChildren", "AXPosition", …); absent when the element has
   // no such attribute, the value is empty, the element is gone or does not answer.
@@ -289,9 +289,10 @@ class ScreenCapture {
  public:
   virtual ~ScreenCapture() = default;
 
-  // Asks for the shareable content (on-screen windows only). `done` is called exactly once,
-  // maybe on another thread, maybe after the caller stopped waiting: it must own what it
-  // touches. A backend that never answers leaves the caller to its time-out.
+  // Asks for the shareable content (on-screen windows only). `done` is called at most once:
+  // maybe before this call returns, maybe later on another thread, maybe after the caller
+  // stopped waiting, so it must own what it touches. A platform that never answers leaves the
+  // caller to its time-out.
   virtual void shareableContent(std::function<void(Outcome<ShareableContent>)> done) = 0;
   // One screenshot of the whole display `displayId`, showing only the windows of the
   // applications `bundleIds` (and never the pointer), delivered at exactly `size` pixels.
@@ -339,7 +340,7 @@ class Workspace {
   // The frontmost application; absent when there is none (main thread).
   virtual std::optional<RunningApp> frontApplication() = 0;
   // The running application of a process; absent when the process is not one.
-  virtual std::optional<RunningApp> application(int32_t pid) = 0;
+  virtual std::optional<RunningApp> runningApplication(int32_t pid) = 0;
 
   // The icon of a running application / of a file, drawn into a `side` × `side` image; absent
   // when there is no icon or it cannot be drawn.
