@@ -32,8 +32,11 @@
 //   that vanished, or of an application that does not answer within the messaging time-out,
 //   answer absent.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -380,6 +383,12 @@ class Clock {
   virtual double now() = 0;
   // Blocks the calling thread for `seconds` (nothing when zero or less).
   virtual void sleep(double seconds) = 0;
+  // Waits on `signal` (with `lock` held) for at most `seconds` of this clock, or until notified;
+  // it may return early. A clock whose time is not real time overrides it so that nothing waits
+  // in real time for a signal that will not come.
+  virtual void waitFor(std::condition_variable& signal, std::unique_lock<std::mutex>& lock, double seconds) {
+    signal.wait_for(lock, std::chrono::duration<double>(seconds));
+  }
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,64 @@
+#pragma once
+
+// The only reader of the accessibility tree. It reads a window into an AXNode snapshot within
+// node and depth limits, keeps the live elements behind the refs of the last outline and turns a
+// ref back into a live element only while that element still has the role it was read with.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "accessibility/outline.h"
+#include "platform/platform.h"
+#include "protocol/cancellation.h"
+#include "protocol/json.h"
+#include "screen/geometry.h"
+
+namespace quorl {
+
+class AXReader {
+ public:
+  // Creates the system-wide element and gives it the 1.5 s messaging time-out.
+  explicit AXReader(Platform& platform);
+
+  const Element& systemWide() const { return systemWide_; }
+
+  // The snapshot of `root`; it becomes the pending one. Throws the cancellation error, leaving the
+  // reader unchanged.
+  AXNode tree(const Element& root, const OutlineCaps& caps, const Cancellation& cancel);
+  // Makes the pending snapshot's elements and the given refs the current ones.
+  void adopt(const std::map<int64_t, int64_t>& refs);
+  // Empties the current elements, roles and refs ("forget"); the pending snapshot stays.
+  void forget();
+  // The live element of a ref; throws HelperError stale_ref.
+  Element element(int64_t ref);
+
+  // The element with keyboard focus; empty when none.
+  Element focused();
+  std::optional<std::string> string(const Element& element, std::string_view attribute);
+  std::optional<bool> boolean(const Element& element, std::string_view attribute);
+  std::vector<Element> children(const Element& element, std::string_view role);
+  std::optional<Rect> frame(const Element& element);
+  // The element's role and its ancestors', nearest first, at most `max` entries.
+  std::vector<RoleInfo> chain(const Element& element, int64_t max);
+  // `element` is `other` or one of its descendants up to max - 1 levels down.
+  bool isWithin(const Element& element, const Element& other, int64_t max);
+  // The process's focused, else main, else first window; empty when none.
+  Element window(int32_t pid);
+  // {"kind", "role", "secure", "subrole"?, "name"?, "frame"?, "app"?}.
+  JSON inspect(const Element& element);
+
+ private:
+  Platform& platform_;
+  Element systemWide_;
+  std::vector<Element> elements_;
+  std::vector<std::string> roles_;
+  std::map<int64_t, int64_t> refs_;
+  std::optional<std::pair<std::vector<Element>, std::vector<std::string>>> pending_;
+};
+
+}  // namespace quorl

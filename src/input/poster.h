@@ -1,0 +1,51 @@
+#pragma once
+
+// The one object that posts synthetic pointer and keyboard events, with the fixed pauses between
+// the events of a click, drag, key press, scroll or piece of typing. It decides nothing: the
+// commands settle what is allowed before they call it. It remembers when it last posted and
+// where it last put the pointer, for the facts snapshot.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "input/keys.h"
+#include "platform/platform.h"
+#include "protocol/cancellation.h"
+#include "screen/geometry.h"
+
+namespace quorl {
+
+class Poster {
+ public:
+  Poster(Input& input, Clock& clock);
+
+  void click(Point at, bool right, int64_t count);
+  // Throws the cancellation error; the button is released first.
+  void drag(Point from, Point to, const Cancellation& cancel);
+  void key(const KeyStroke& stroke);
+  // Puts the pointer at `to` unless it is already there.
+  void move(Point to);
+  // Throws the cancellation error before a chunk; chunks already posted stay posted.
+  void scroll(int64_t amount, bool lines, bool vertical, int sign, const Cancellation& cancel);
+  // One text piece, sent as the Unicode string of one key-down/key-up pair.
+  void type(std::string_view chunk);
+
+  // Clock time of the last successful post.
+  std::optional<double> lastPost() const { return lastPost_; }
+  std::optional<Point> lastPointer() const { return lastPointer_; }
+  // "forget": the facts lose the agent pointer until the next pointer post.
+  void forgetPointer() { lastPointer_.reset(); }
+
+ private:
+  Input& input_;
+  Clock& clock_;
+  std::optional<double> lastPost_;
+  std::optional<Point> lastPointer_;
+};
+
+// The current keyboard layout: each lower-case character to the lowest key code (0 to 127) that
+// types it with no modifier.
+KeyCodeMap currentLayoutKeyCodes(Input& input);
+
+}  // namespace quorl
