@@ -1,0 +1,21 @@
+#include "protocol/cancellation.h"
+
+#include "protocol/helper_error.h"
+
+namespace quorl {
+
+bool Cancellation::isCancelled() const {
+  std::lock_guard guard(lock_);
+  return cancelled_;
+}
+
+void Cancellation::cancel() {
+  std::lock_guard guard(lock_);
+  cancelled_ = true;
+}
+
+void Cancellation::check() const {
+  if (isCancelled()) throw HelperError(HelperError::Code::cancelled, "cancelled");
+}
+
+}  // namespace quorl

@@ -1,0 +1,105 @@
+#include "protocol/line_loop.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "protocol/helper_error.h"
+#include "protocol/line_splitter.h"
+#include "protocol/refused.h"
+#include "protocol/utf8_text.h"
+
+namespace quorl {
+
+LineLoop::LineLoop(RequestHandler& handler, Write write)
+    : handler_(handler), write_(std::move(write)) {}
+
+void LineLoop::run(int fd, const std::function<void()>& onEOF) {
+  LineSplitter lines;
+  auto handleLine = [this](std::string_view bytes) { receive(decodeLossyUTF8(bytes)); };
+  std::vector<char> chunk(64 * 1024);
+  for (;;) {
+    ssize_t count = ::read(fd, chunk.data(), chunk.size());
+    if (count < 0 && errno == EINTR) continue;
+    // A read error ends the input like end of file: there is nothing left to read from.
+    if (count <= 0) break;
+    lines.feed(std::string_view(chunk.data(), static_cast<size_t>(count)), handleLine);
+  }
+  lines.finish(handleLine);
+  onEOF();
+}
+
+void LineLoop::receive(std::string_view line) {
+  std::string_view text = trimWhiteSpace(line);
+  if (text.empty()) return;
+
+  Request request;
+  try {
+    request = Request::parse(text);
+  } catch (const HelperError& error) {
+    write_(Response{error.id.value_or(0), Response::Error{error, std::nullopt}, std::nullopt}.line());
+    return;
+  }
+
+  if (request.cmd == "cancel") {
+    write_(cancel(request).line());
+    return;
+  }
+
+  auto cancellation = std::make_shared<Cancellation>();
+  {
+    std::lock_guard guard(lock_);
+    open_.insert_or_assign(request.id, cancellation);
+  }
+  queue_.submit([this, request = std::move(request), cancellation] { perform(request, *cancellation); });
+}
+
+void LineLoop::drain() { queue_.drain(); }
+
+Response LineLoop::cancel(const Request& request) {
+  std::shared_ptr<Cancellation> target;
+  auto member = request.params.find("target");
+  if (std::optional<int64_t> id = member == request.params.end() ? std::nullopt : member->second.asInt()) {
+    std::lock_guard guard(lock_);
+    if (auto entry = open_.find(*id); entry != open_.end()) target = entry->second;
+  }
+  // The loop's lock is released before the flag's own lock is taken: the two never nest.
+  if (target) target->cancel();
+  return Response{request.id, Response::Ok{JSON::object({{"cancelled", target != nullptr}})}, std::nullopt};
+}
+
+void LineLoop::perform(const Request& request, Cancellation& cancellation) {
+  Response::Outcome answer = outcome(request, cancellation);
+  {
+    std::lock_guard guard(lock_);
+    open_.erase(request.id);
+  }
+  std::optional<JSON> facts;
+  try {
+    facts = handler_.facts();
+  } catch (...) {
+    // The outcome stands (the request may have acted already); the answer goes without facts.
+  }
+  write_(Response{request.id, std::move(answer), std::move(facts)}.line());
+}
+
+Response::Outcome LineLoop::outcome(const Request& request, Cancellation& cancellation) {
+  using Code = HelperError::Code;
+  if (cancellation.isCancelled()) return Response::Error{HelperError(Code::cancelled, "cancelled"), std::nullopt};
+  try {
+    return Response::Ok{handler_.handle(request, cancellation)};
+  } catch (const HelperError& error) {
+    return Response::Error{error, std::nullopt};
+  } catch (const Refused& refused) {
+    return Response::Error{HelperError(Code::refused, refused.message), refused.refusal};
+  } catch (const std::exception& error) {
+    return Response::Error{HelperError(Code::failed, error.what()), std::nullopt};
+  } catch (...) {
+    return Response::Error{HelperError(Code::failed, "unexpected error"), std::nullopt};
+  }
+}
+
+}  // namespace quorl
