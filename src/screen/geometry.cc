@@ -9,8 +9,6 @@ namespace quorl {
 
 std::optional<Point> Point::from(const JSON* value) {
   if (value == nullptr) return std::nullopt;
-  const JSON::Object* object = value->asObject();
-  if (object == nullptr || object->empty()) return std::nullopt;
   const JSON* x = value->find("x");
   const JSON* y = value->find("y");
   if (x == nullptr || y == nullptr) return std::nullopt;

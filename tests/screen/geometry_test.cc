@@ -195,6 +195,7 @@ TEST(ShrunkSize, NextSmallerSizeOnlyWhenTooLarge) {
       {"negative bytes", {1280, 800}, -1, -5, std::nullopt},
       {"one pixel stays one pixel", {1, 1}, 5000000, 100, PixelSize{1, 1}},
       {"no budget at all", {1280, 800}, 5000000, 0, PixelSize{1, 1}},
+      {"negative budget", {1280, 800}, 5000000, -5, PixelSize{1, 1}},
   };
   for (const auto& c : cases) EXPECT_EQ(shrunkSize(c.size, c.bytes, c.maxBytes), c.expected) << c.name;
 }
