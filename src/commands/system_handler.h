@@ -3,29 +3,92 @@
 // The one request handler: routes each command by name to its operation, behind the accessibility
 // gate where a command needs it, and gathers the facts snapshot after every request.
 
+#include <cstdint>
 #include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "accessibility/ax_reader.h"
 #include "apps/apps.h"
+#include "guard/guard.h"
 #include "input/poster.h"
 #include "platform/platform.h"
 #include "protocol/cancellation.h"
 #include "protocol/json.h"
 #include "protocol/request.h"
 #include "protocol/request_handler.h"
+#include "screen/geometry.h"
 
 namespace quorl {
 
 class SystemHandler : public RequestHandler {
  public:
-  explicit SystemHandler(Platform& platform);
+  explicit SystemHandler(Platform platform);
+  SystemHandler(const SystemHandler&) = delete;
+  SystemHandler& operator=(const SystemHandler&) = delete;
 
   JSON handle(const Request& request, Cancellation& cancel) override;
   // Always answers a snapshot.
   std::optional<JSON> facts() override;
 
  private:
-  Platform& platform_;
+  struct Command {
+    std::string_view name;
+    // Refused before anything else runs when the process may not use accessibility.
+    bool gated;
+    JSON (*run)(SystemHandler&, const Request&, Cancellation&);
+  };
+  static const std::vector<Command>& commands();
+
+  // Commands answered by the dispatcher itself.
+  JSON hello();
+  JSON appInfo(const Request& request);
+  JSON forget();
+  JSON requestPermission(const Request& request);
+
+  // Looking at windows and elements.
+  JSON read(const Request& request, const Cancellation& cancel);
+  std::pair<int32_t, AppRef> readTarget(const AllowedSet& allowed);
+  JSON inspect(const Request& request);
+  JSON inspectAt(const Request& request);
+  JSON inspectFocused();
+  // A ref's live element and the centre of its frame, checked to be what a click there reaches.
+  std::pair<Element, Point> target(int64_t ref, const AllowedSet& allowed);
+
+  // Pointer and keyboard commands.
+  JSON click(const Request& request, const Cancellation& cancel);
+  JSON scroll(const Request& request, const Cancellation& cancel);
+  JSON drag(const Request& request, const Cancellation& cancel);
+  JSON type(const Request& request, const Cancellation& cancel);
+  JSON key(const Request& request);
+  GuardFacts keyFacts();
+  // Whether the focus is on `element` or inside it, polled for about 300 ms.
+  bool waitFocus(const Element& element);
+
+  // Checks shared by the commands that act on or look at an element.
+  void requireAccessibility();
+  void needInputReady();
+  void ensureAllowed(const Element& element, const AllowedSet& allowed);
+  bool safeOnly(const Request& request, const Element& element);
+  GuardFacts pointerFacts(Point point);
+
+  // The application under a screen point, for the facts snapshot.
+  std::optional<AppRef> appUnderPointer(Point point, const std::vector<WindowInfo>& windows);
+
+  // Small platform look-ups.
+  // The element the hit test finds at a point; empty when none.
+  Element elementAt(Point point);
+  // The application that owns an element; absent for an empty element, an unreadable process id
+  // or a process that is no application with a bundle id.
+  std::optional<AppRef> appOf(const Element& element);
+  std::optional<AppRef> frontApp();
+  // A running application as the guard names it: none without a bundle id; the name falls back
+  // to the bundle id.
+  static std::optional<AppRef> appRef(const RunningApp& app);
+  std::string_view kindOf(const Element& element);
+
+  Platform platform_;
   AXReader ax_;
   Poster poster_;
   Apps apps_;

@@ -1,0 +1,68 @@
+#include "accessibility/roles.h"
+#include "apps/sys.h"
+#include "commands/request_params.h"
+#include "commands/system_handler.h"
+#include "protocol/refused.h"
+
+namespace quorl {
+
+void SystemHandler::requireAccessibility() {
+  if (!platform_.accessibility.isTrusted()) {
+    throw Refused(Refusal::permissionMissing("accessibility"), "Accessibility is off");
+  }
+}
+
+void SystemHandler::needInputReady() {
+  requireAccessibility();
+  if (Sys::screenLocked(platform_.windowServer, platform_.workspace, platform_.mainThread))
+    throw Refused(Refusal::screenLocked(), "the screen is locked");
+}
+
+void SystemHandler::ensureAllowed(const Element& element, const AllowedSet& allowed) {
+  std::optional<AppRef> app = appOf(element);
+  if (app && allowed.contains(app->bundleId)) return;
+  throw Refused(Refusal::appInTheWay(app), "that element is not in an allowed app");
+}
+
+// An action whose application cannot be told is never exempt.
+bool SystemHandler::safeOnly(const Request& request, const Element& element) {
+  if (!flagParam(request, "safeOnly")) return false;
+  std::optional<AppRef> app = appOf(element);
+  return !app || !stringSetParam(request, "fullControlBundleIds").contains(app->bundleId);
+}
+
+GuardFacts SystemHandler::pointerFacts(Point point) {
+  GuardFacts facts;
+  facts.underPoint = appOf(elementAt(point));
+  facts.front = frontApp();
+  facts.windowUnderPoint = facts.underPoint.has_value();
+  return facts;
+}
+
+Element SystemHandler::elementAt(Point point) {
+  return platform_.accessibility.elementAt(ax_.systemWide(), static_cast<float>(point.x), static_cast<float>(point.y));
+}
+
+std::optional<AppRef> SystemHandler::appOf(const Element& element) {
+  if (element.empty()) return std::nullopt;
+  std::optional<int32_t> pid = platform_.accessibility.pid(element);
+  if (!pid) return std::nullopt;
+  return Sys::appRef(platform_.workspace, *pid);
+}
+
+std::optional<AppRef> SystemHandler::frontApp() {
+  std::optional<RunningApp> front = Sys::frontApp(platform_.workspace, platform_.mainThread);
+  return front ? appRef(*front) : std::nullopt;
+}
+
+std::optional<AppRef> SystemHandler::appRef(const RunningApp& app) {
+  if (!app.bundleId) return std::nullopt;
+  return AppRef{*app.bundleId, app.name.value_or(*app.bundleId)};
+}
+
+std::string_view SystemHandler::kindOf(const Element& element) {
+  if (element.empty()) return "other";
+  return classify(ax_.chain(element, 8));
+}
+
+}  // namespace quorl

@@ -1,0 +1,103 @@
+#include <algorithm>
+#include <string>
+#include <tuple>
+
+#include "accessibility/clean_line.h"
+#include "apps/sys.h"
+#include "commands/refuse_if.h"
+#include "commands/request_params.h"
+#include "commands/system_handler.h"
+#include "protocol/helper_error.h"
+#include "protocol/refused.h"
+
+namespace quorl {
+namespace {
+
+// The page height when no window is under the point.
+constexpr double defaultPageHeight = 600;
+
+}  // namespace
+
+JSON SystemHandler::click(const Request& request, const Cancellation& cancel) {
+  needInputReady();
+  const AllowedSet allowed = quorl::allowed(request);
+  Element element;
+  Point point;
+  if (std::optional<int64_t> ref = intParam(request, "ref")) {
+    std::tie(element, point) = target(*ref, allowed);
+  } else {
+    std::optional<Point> at = pointParam(request);
+    if (!at) throw HelperError::badRequest("x and y are required", request.id);
+    point = *at;
+    element = elementAt(point);
+  }
+  const std::string_view kind = kindOf(element);
+  if (safeOnly(request, element)) refuseIf(SafeCheck::click(kind), "the target needs approval");
+  refuseIf(guardInput(InputKind::pointer(), pointerFacts(point), allowed), "another app is in the way");
+  cancel.check();
+
+  const JSON* button = param(request, "button");
+  const bool right = button && button->isString() && *button->asString() == "right";
+  poster_.click(point, right, intParam(request, "count").value_or(1));
+
+  JSON result = JSON::object({{"kind", kind}, {"at", point.json()}});
+  if (!element.empty()) {
+    std::optional<std::string> label = ax_.string(element, "AXTitle");
+    if (!label) label = ax_.string(element, "AXDescription");
+    std::string name = cleanLine(label, 200);
+    if (!name.empty()) result.set("name", std::move(name));
+  }
+  return result;
+}
+
+JSON SystemHandler::scroll(const Request& request, const Cancellation& cancel) {
+  needInputReady();
+  const AllowedSet allowed = quorl::allowed(request);
+  const std::string direction = requiredString(request, "direction");
+  if (direction != "up" && direction != "down" && direction != "left" && direction != "right") {
+    throw HelperError::badRequest("direction must be up, down, left or right", request.id);
+  }
+
+  Point point;
+  if (std::optional<int64_t> ref = intParam(request, "ref")) {
+    point = target(*ref, allowed).second;
+  } else if (param(request, "x") || param(request, "y")) {
+    std::optional<Point> at = pointParam(request);
+    if (!at) throw HelperError::badRequest("x and y are required", request.id);
+    point = *at;
+  } else {
+    std::optional<Point> pointer = platform_.input.pointerLocation();
+    if (!pointer) throw HelperError(HelperError::Code::failed, "no pointer");
+    point = *pointer;
+  }
+  refuseIf(guardInput(InputKind::pointer(), pointerFacts(point), allowed), "another app is in the way");
+  poster_.move(point);
+
+  // Without a distance in lines, most of a page of the window under the point.
+  std::optional<WindowInfo> window = topWindow(point, Sys::windows(platform_.windowServer, platform_.workspace));
+  const double pageHeight = window ? window->bounds.height : defaultPageHeight;
+  std::optional<int64_t> lines = intParam(request, "amount");
+  const int64_t distance =
+      lines ? std::clamp(*lines, int64_t{1}, int64_t{100}) : static_cast<int64_t>(0.8 * pageHeight);
+  const bool vertical = direction == "up" || direction == "down";
+  const int sign = direction == "up" || direction == "left" ? 1 : -1;
+  poster_.scroll(distance, lines.has_value(), vertical, sign, cancel);
+  return JSON::object({{"at", point.json()}});
+}
+
+JSON SystemHandler::drag(const Request& request, const Cancellation& cancel) {
+  needInputReady();
+  const AllowedSet allowed = quorl::allowed(request);
+  std::optional<Point> from = Point::from(param(request, "from"));
+  std::optional<Point> to = Point::from(param(request, "to"));
+  if (!from || !to) throw HelperError::badRequest("from and to need x and y", request.id);
+
+  // No drag is on the safe lists.
+  if (safeOnly(request, elementAt(*from))) throw Refused(Refusal::needsApprovalAtAction(), "a drag needs approval");
+  refuseIf(guardInput(InputKind::pointer(), pointerFacts(*from), allowed), "another app is in the way");
+  refuseIf(guardInput(InputKind::pointer(), pointerFacts(*to), allowed), "the drop point is in another app");
+  poster_.drag(*from, *to, cancel);
+  return JSON::object();
+}
+
+}  // namespace quorl

@@ -1,0 +1,127 @@
+#include <algorithm>
+#include <string>
+
+#include "accessibility/clean_line.h"
+#include "accessibility/outline.h"
+#include "accessibility/roles.h"
+#include "accessibility/unicode_text.h"
+#include "apps/sys.h"
+#include "commands/request_params.h"
+#include "commands/system_handler.h"
+#include "protocol/helper_error.h"
+#include "protocol/refused.h"
+
+namespace quorl {
+namespace {
+
+constexpr int64_t readMaxDepth = 40;
+constexpr int64_t readMaxNodes = 4000;
+constexpr int64_t defaultMaxChars = 20000;
+constexpr int64_t largestMaxChars = 200000;
+
+HelperError staleRef(int64_t ref, std::string_view why) {
+  return HelperError(HelperError::Code::staleRef,
+                     "[ref=" + std::to_string(ref) + "] " + std::string(why) + ": read the window again");
+}
+
+std::string firstCharacters(std::string_view text, std::size_t count) {
+  return std::string(graphemePrefix(text, count));
+}
+
+}  // namespace
+
+JSON SystemHandler::read(const Request& request, const Cancellation& cancel) {
+  requireAccessibility();
+  const AllowedSet allowed = quorl::allowed(request);
+  const auto [pid, app] = readTarget(allowed);
+  Element window = ax_.window(pid);
+  if (window.empty()) throw Refused(Refusal::noApp(), app.name + " has no window open");
+
+  const int64_t maxChars =
+      std::min(std::max(intParam(request, "maxChars").value_or(defaultMaxChars), int64_t{1}), largestMaxChars);
+  const OutlineCaps caps{readMaxDepth, readMaxNodes, maxChars};
+  const AXNode root = ax_.tree(window, caps, cancel);
+
+  JSON result = JSON::object({{"app", app.json()}});
+  if (root.title) result.set("window", cleanLine(*root.title, 1000));
+  const JSON* mode = param(request, "mode");
+  if (mode && mode->isString() && *mode->asString() == "text") {
+    // Text mode keeps the refs of the last outline working.
+    TextReading reading = renderText(root, maxChars);
+    return result.set("text", std::move(reading.text)).set("truncated", reading.truncated);
+  }
+  Outline outline = renderOutline(root, app.name, caps);
+  ax_.adopt(outline.refs);
+  return result.set("outline", std::move(outline.text))
+      .set("refs", outline.refs.size())
+      .set("truncated", outline.truncated);
+}
+
+// The allowed application in front, else the owner of the front-most allowed window.
+std::pair<int32_t, AppRef> SystemHandler::readTarget(const AllowedSet& allowed) {
+  if (std::optional<RunningApp> front = Sys::frontApp(platform_.workspace, platform_.mainThread)) {
+    std::optional<AppRef> app = appRef(*front);
+    if (app && allowed.contains(app->bundleId)) return {front->pid, *app};
+  }
+  if (std::optional<WindowInfo> window =
+          frontWindow(allowed, Sys::windows(platform_.windowServer, platform_.workspace))) {
+    if (std::optional<AppRef> app = Sys::appRef(platform_.workspace, window->pid)) return {window->pid, *app};
+  }
+  throw Refused(Refusal::noApp(), "no allowed app has a window on screen");
+}
+
+JSON SystemHandler::inspect(const Request& request) {
+  const AllowedSet allowed = quorl::allowed(request);
+  std::optional<int64_t> ref = intParam(request, "ref");
+  if (!ref || *ref < 1) throw HelperError::badRequest("ref must be a positive integer", request.id);
+  Element element = ax_.element(*ref);
+  ensureAllowed(element, allowed);
+  return ax_.inspect(element);
+}
+
+JSON SystemHandler::inspectAt(const Request& request) {
+  std::optional<Point> point = pointParam(request);
+  if (!point) throw HelperError::badRequest("x and y are required", request.id);
+  Element element = elementAt(*point);
+  if (element.empty()) return JSON::object({{"kind", "other"}, {"role", ""}, {"secure", false}});
+  return ax_.inspect(element);
+}
+
+JSON SystemHandler::inspectFocused() {
+  Element focused = ax_.focused();
+  if (focused.empty()) {
+    return JSON::object({{"textField", false}, {"secure", false}, {"role", ""}, {"kind", "other"}});
+  }
+  const std::string role = ax_.string(focused, "AXRole").value_or("");
+  const std::optional<std::string> subrole = ax_.string(focused, "AXSubrole");
+  JSON result = JSON::object({
+      {"textField", controlKind(role, subrole) == "text_field"},
+      {"secure", isSecureField(role, subrole) || platform_.input.secureInputOn()},
+      {"role", firstCharacters(role, 64)},
+      {"kind", kindOf(focused)},
+  });
+  if (std::optional<AppRef> app = appOf(focused)) result.set("app", app->json());
+  return result;
+}
+
+std::pair<Element, Point> SystemHandler::target(int64_t ref, const AllowedSet& allowed) {
+  Element element = ax_.element(ref);
+  ensureAllowed(element, allowed);
+  // Nothing waits for the scrolling: the frame read next is where the element is now.
+  platform_.accessibility.performAction(element, "AXScrollToVisible");
+  std::optional<Rect> frame = ax_.frame(element);
+  if (!frame || frame->isEmpty()) throw staleRef(ref, "is not on screen");
+  const Point centre = frame->center();
+
+  // Whatever a click at the centre would reach must be the element itself or inside it.
+  Element hit = elementAt(centre);
+  if (hit.empty()) throw staleRef(ref, "is not on screen");
+  if (ax_.isWithin(hit, element, 16)) return {element, centre};
+  std::optional<AppRef> hitApp = appOf(hit);
+  if (!hitApp) throw staleRef(ref, "is covered or moved");
+  std::optional<AppRef> targetApp = appOf(element);
+  if (targetApp && targetApp->bundleId == hitApp->bundleId) throw staleRef(ref, "is covered or moved");
+  throw Refused(Refusal::appInTheWay(hitApp), hitApp->name + " is over [ref=" + std::to_string(ref) + "]");
+}
+
+}  // namespace quorl
