@@ -250,22 +250,12 @@ bool SimDesktop::performAction(const Element& element, std::string_view action) 
   {
     std::lock_guard lock(mutex_);
     std::optional<Target> target = resolve(element);
-    if (target && target->node && (wait = silentWait(*target)) == 0) {
-      SimNode& node = *target->node;
-      record("action " + std::string(action) + " on " + label(element));
-      if (action == "AXScrollToVisible") {
-        done = true;
-      } else if (action == "AXPress" && node.enabled) {
-        click(node);
-        done = true;
-      } else if (action == "AXRaise" && !node.parent) {
-        raise(*node.window);
-        done = true;
-      }
-      log_.back() += done ? ": ok" : ": failed";
-    } else {
-      record("action " + std::string(action) + " on " + label(element) + ": failed");
-    }
+    SimNode* node = target && (wait = silentWait(*target)) == 0 ? target->node : nullptr;
+    done = node && (action == "AXScrollToVisible" || (action == "AXPress" && node->enabled) ||
+                    (action == "AXRaise" && !node->parent));
+    record("action " + std::string(action) + " on " + label(element) + (done ? ": ok" : ": failed"));
+    if (done && action == "AXPress") click(*node);
+    if (done && action == "AXRaise") raise(*node->window);
   }
   if (wait > 0) sleep(wait);
   return done;
