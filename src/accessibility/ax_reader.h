@@ -3,6 +3,8 @@
 // The only reader of the accessibility tree. It reads a window into an AXNode snapshot within
 // node and depth limits, keeps the live elements behind the refs of the last outline and turns a
 // ref back into a live element only while that element still has the role it was read with.
+//
+// One instance lives as long as the process and is used from the request queue only.
 
 #include <cstdint>
 #include <map>
@@ -22,15 +24,21 @@ namespace quorl {
 
 class AXReader {
  public:
-  // Creates the system-wide element and gives it the 1.5 s messaging time-out.
-  explicit AXReader(Platform& platform);
+  // Creates the system-wide element and gives it the 1.5 s messaging time-out, the default of
+  // every accessibility call the process makes. The workspace names the application of an
+  // inspected element.
+  AXReader(Accessibility& accessibility, Workspace& workspace);
+  AXReader(const AXReader&) = delete;
+  AXReader& operator=(const AXReader&) = delete;
 
   const Element& systemWide() const { return systemWide_; }
 
-  // The snapshot of `root`; it becomes the pending one. Throws the cancellation error, leaving the
-  // reader unchanged.
+  // The snapshot of `root`: at most caps.maxNodes elements in pre-order, none deeper than
+  // caps.maxDepth. It becomes the pending one. Throws the cancellation error, leaving the reader
+  // unchanged.
   AXNode tree(const Element& root, const OutlineCaps& caps, const Cancellation& cancel);
-  // Makes the pending snapshot's elements and the given refs the current ones.
+  // Makes the pending snapshot's elements and the given refs the current ones; without a pending
+  // snapshot it does nothing.
   void adopt(const std::map<int64_t, int64_t>& refs);
   // Empties the current elements, roles and refs ("forget"); the pending snapshot stays.
   void forget();
@@ -39,8 +47,11 @@ class AXReader {
 
   // The element with keyboard focus; empty when none.
   Element focused();
+  // Text as is, a number as its decimal text; absent for anything else.
   std::optional<std::string> string(const Element& element, std::string_view attribute);
+  // A boolean, or a number (non-zero is true); absent for anything else.
   std::optional<bool> boolean(const Element& element, std::string_view attribute);
+  // The children to read: tables, outlines and lists give only their visible rows or children.
   std::vector<Element> children(const Element& element, std::string_view role);
   std::optional<Rect> frame(const Element& element);
   // The element's role and its ancestors', nearest first, at most `max` entries.
@@ -53,12 +64,19 @@ class AXReader {
   JSON inspect(const Element& element);
 
  private:
-  Platform& platform_;
+  struct Snapshot {
+    std::vector<Element> elements;
+    std::vector<std::string> roles;
+  };
+  struct TreeRead;
+
+  Accessibility& accessibility_;
+  Workspace& workspace_;
   Element systemWide_;
-  std::vector<Element> elements_;
-  std::vector<std::string> roles_;
+  // The adopted snapshot: the element whose handle is i is elements[i], read with roles[i].
+  Snapshot current_;
   std::map<int64_t, int64_t> refs_;
-  std::optional<std::pair<std::vector<Element>, std::vector<std::string>>> pending_;
+  std::optional<Snapshot> pending_;
 };
 
 }  // namespace quorl

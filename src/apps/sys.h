@@ -1,7 +1,8 @@
 #pragma once
 
 // Thin, stateless queries of the window server, the workspace and the session, turned into the
-// core's records. Nothing here fails: an unreadable answer is empty, absent or false.
+// core's records. Nothing here fails: an unreadable answer is empty, absent or false. Each query
+// takes only the port groups it reads, so a caller with a `Platform` passes its members.
 
 #include <cstdint>
 #include <optional>
@@ -16,17 +17,18 @@ namespace quorl::Sys {
 
 // On-screen windows without desktop elements, front to back; windows without an owner pid or
 // bounds are left out, and each process's bundle id is looked up once per call.
-std::vector<WindowInfo> windows(Platform& platform);
+std::vector<WindowInfo> windows(WindowServer& server, Workspace& workspace);
 // The application of a process with a bundle id; the name falls back to the bundle id.
-std::optional<AppRef> appRef(Platform& platform, int32_t pid);
+std::optional<AppRef> appRef(Workspace& workspace, int32_t pid);
 // The frontmost application, read on the main thread.
-std::optional<RunningApp> frontApp(Platform& platform);
+std::optional<RunningApp> frontApp(Workspace& workspace, MainThread& mainThread);
 // The session shows the lock screen, the screen saver or the login window, or the main display
 // sleeps.
-bool screenLocked(Platform& platform);
-// The active displays with the scale of their current mode (1 when unreadable).
-std::vector<DisplayInfo> displays(Platform& platform);
+bool screenLocked(WindowServer& server, Workspace& workspace, MainThread& mainThread);
+// The active displays in the platform's order, with the scale of their current mode (1 when
+// unreadable).
+std::vector<DisplayInfo> displays(WindowServer& server);
 // {"major", "minor", "patch"}.
-JSON osVersion(Platform& platform);
+JSON osVersion(Workspace& workspace);
 
 }  // namespace quorl::Sys
