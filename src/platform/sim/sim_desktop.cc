@@ -209,6 +209,17 @@ void SimDesktop::sleep(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+void SimDesktop::waitFor(std::condition_variable& signal, std::unique_lock<std::mutex>& lock, double seconds) {
+  {
+    std::lock_guard guard(mutex_);
+    if (clockMode_ == ClockMode::fake) {
+      if (seconds > 0) fakeNow_ += seconds;
+      return;
+    }
+  }
+  Clock::waitFor(signal, lock, seconds);
+}
+
 // --- MainThread ---
 
 void SimDesktop::runSync(const std::function<void()>& work) { work(); }

@@ -40,8 +40,9 @@
 
 namespace quorl {
 
-// Fake: time stands still except while someone sleeps, and a sleep returns at once having moved
-// it on (unit tests of pauses, polls and time-outs). Real: the steady clock and real sleeps.
+// Fake: time stands still except while someone sleeps or waits, and a sleep or wait returns at once
+// having moved it on (unit tests of pauses, polls and time-outs). Real: the steady clock and real
+// sleeps.
 enum class ClockMode { fake, real };
 
 enum class AsyncCall { shareableContent, screenshot, launch };
@@ -140,6 +141,10 @@ class SimDesktop final : public Accessibility,
   // --- Clock ---
   double now() override;
   void sleep(double seconds) override;
+  // On the fake clock nothing can arrive during the wait that had not arrived before it (every
+  // completion runs before its call returns), so the wait moves time on by `seconds` and returns
+  // at once instead of blocking in real time.
+  void waitFor(std::condition_variable& signal, std::unique_lock<std::mutex>& lock, double seconds) override;
 
   // --- MainThread ---
   void runSync(const std::function<void()>& work) override;
