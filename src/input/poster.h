@@ -38,6 +38,9 @@ class Poster {
   void forgetPointer() { lastPointer_.reset(); }
 
  private:
+  // Posts one event; a successful post is the agent's latest input.
+  void post(const InputEvent& event);
+
   Input& input_;
   Clock& clock_;
   std::optional<double> lastPost_;

@@ -1,0 +1,113 @@
+#include "input/poster.h"
+
+#include "accessibility/unicode_text.h"
+
+namespace quorl {
+
+namespace {
+
+constexpr double ms = 0.001;
+
+MouseEvent mouse(MouseEvent::Type type, MouseButton button, Point at, int64_t clickState = 0) {
+  return MouseEvent{.type = type, .button = button, .position = at, .clickState = clickState};
+}
+
+}  // namespace
+
+Poster::Poster(Input& input, Clock& clock) : input_(input), clock_(clock) {}
+
+void Poster::post(const InputEvent& event) {
+  // An event the platform cannot create is skipped; the sequence and its pauses go on.
+  if (input_.post(event)) lastPost_ = clock_.now();
+}
+
+void Poster::click(Point at, bool right, int64_t count) {
+  post(mouse(MouseEvent::Type::moved, MouseButton::left, at));
+  lastPointer_ = at;
+  clock_.sleep(40 * ms);
+  const MouseButton button = right ? MouseButton::right : MouseButton::left;
+  const int64_t clicks = count >= 2 ? 2 : 1;
+  for (int64_t state = 1; state <= clicks; ++state) {
+    post(mouse(MouseEvent::Type::down, button, at, state));
+    clock_.sleep(15 * ms);
+    post(mouse(MouseEvent::Type::up, button, at, state));
+    clock_.sleep(15 * ms);
+    clock_.sleep(30 * ms);
+  }
+}
+
+void Poster::drag(Point from, Point to, const Cancellation& cancel) {
+  post(mouse(MouseEvent::Type::moved, MouseButton::left, from));
+  lastPointer_ = from;
+  clock_.sleep(40 * ms);
+  post(mouse(MouseEvent::Type::down, MouseButton::left, from));
+  // Whatever happens, the button does not stay pressed: a cancelled drag drops where it got to.
+  const auto checkOrRelease = [&] {
+    if (!cancel.isCancelled()) return;
+    post(mouse(MouseEvent::Type::up, MouseButton::left, lastPointer_.value_or(from)));
+    cancel.check();
+  };
+  checkOrRelease();
+  constexpr int steps = 15;
+  for (int i = 1; i <= steps; ++i) {
+    const double t = static_cast<double>(i) / steps;
+    const Point p{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+    post(mouse(MouseEvent::Type::dragged, MouseButton::left, p));
+    lastPointer_ = p;
+    clock_.sleep(16 * ms);
+    if (i < steps) checkOrRelease();
+  }
+  post(mouse(MouseEvent::Type::up, MouseButton::left, to));
+  lastPointer_ = to;
+}
+
+void Poster::key(const KeyStroke& stroke) {
+  post(KeyEvent{.down = true, .keyCode = stroke.keyCode, .flags = stroke.flags});
+  clock_.sleep(10 * ms);
+  post(KeyEvent{.down = false, .keyCode = stroke.keyCode, .flags = stroke.flags});
+  clock_.sleep(10 * ms);
+}
+
+void Poster::move(Point to) {
+  if (lastPointer_ == to) return;
+  post(mouse(MouseEvent::Type::moved, MouseButton::left, to));
+  lastPointer_ = to;
+}
+
+void Poster::scroll(int64_t amount, bool lines, bool vertical, int sign, const Cancellation& cancel) {
+  const int64_t chunk = lines ? 10 : 200;
+  for (int64_t remaining = amount; remaining > 0; remaining -= chunk) {
+    cancel.check();
+    const auto step = static_cast<int32_t>(std::min(remaining, chunk) * sign);
+    post(ScrollEvent{.unit = lines ? ScrollUnit::line : ScrollUnit::pixel,
+                     .wheel1 = vertical ? step : 0,
+                     .wheel2 = vertical ? 0 : step});
+    clock_.sleep(20 * ms);
+  }
+}
+
+void Poster::type(std::string_view chunk) {
+  const std::string text(chunk);
+  post(KeyEvent{.down = true, .keyCode = 0, .flags = 0, .text = text});
+  post(KeyEvent{.down = false, .keyCode = 0, .flags = 0, .text = text});
+  clock_.sleep(8 * ms);
+}
+
+KeyCodeMap currentLayoutKeyCodes(Input& input) {
+  KeyCodeMap map;
+  for (uint16_t code = 0; code < 128; ++code) {
+    const auto typed = input.keyCharacter(code);
+    if (!typed || typed->empty()) continue;
+    // Exactly one UTF-16 code unit: one scalar of the basic multilingual plane.
+    const Scalar scalar = decodeScalar(*typed, 0);
+    if (scalar.length != typed->size() || scalar.value > 0xFFFF) continue;
+    std::string lower = lowerCased(*typed);
+    if (graphemeCount(lower) != 1) continue;
+    const char32_t first = decodeScalar(lower, 0).value;
+    if (isWhitespaceOrNewline(first) || first < 32) continue;
+    map.emplace(std::move(lower), code);  // the lowest key code wins: emplace keeps the first
+  }
+  return map;
+}
+
+}  // namespace quorl
