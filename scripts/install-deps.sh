@@ -7,7 +7,7 @@ packages=(
   g++ clang libclang-rt-14-dev cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev python3
   # libraries of the core
-  libutf8proc-dev unicode-data
+  libutf8proc-dev unicode-data libdeflate-dev
 )
 
 missing=()
