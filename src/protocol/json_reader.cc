@@ -136,12 +136,12 @@ class Reader {
       }
       auto c = static_cast<unsigned char>(*p_);
       if (c == '"') {
-        out.append(run, p_);
+        out.append(run, p_ - run);
         ++p_;
         return;
       }
       if (c == '\\') {
-        out.append(run, p_);
+        out.append(run, p_ - run);
         escape(out);
         run = p_;
       } else if (c < 0x20) {
