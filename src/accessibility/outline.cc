@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "accessibility/unicode_text.h"
+#include "protocol/utf8_text.h"
 
 namespace quorl {
 namespace {
@@ -130,6 +131,7 @@ class TextRenderer {
   explicit TextRenderer(int64_t maxChars) : maxChars_(maxChars) {}
 
   TextReading render(const AXNode& window) {
+    // A title cut by the budget ends the reading like any other piece: nothing may follow a cut.
     if (add(cleanLine(window.title, 200)) == Walk::goOn) {
       for (const AXNode& child : window.children) {
         if (walk(child, 1) == Walk::stop) break;
@@ -165,7 +167,8 @@ class TextRenderer {
   }
 
   Walk add(std::string_view text) {
-    const std::string_view piece = trimWhitespaceAndNewlines(text);
+    // White_Space is exactly categories Zs, Zl, Zp with U+0009 to U+000D and U+0085.
+    const std::string_view piece = trimWhiteSpace(text);
     if (piece.empty()) return Walk::goOn;
     const int64_t cost = static_cast<int64_t>(graphemeCount(piece)) + 1;
     if (used_ + cost > maxChars_) {

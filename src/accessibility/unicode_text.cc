@@ -110,7 +110,12 @@ std::size_t graphemeEnd(std::string_view text, std::size_t start) {
 
 std::size_t graphemeCount(std::string_view text) {
   std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size(); at = graphemeEnd(text, at)) ++count;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    at = byte < 0x80 && asciiClusterEndsAfter(byte, text, at) ? at + 1 : graphemeEnd(text, at);
+    ++count;
+  }
   return count;
 }
 
@@ -118,25 +123,6 @@ std::string_view graphemePrefix(std::string_view text, std::size_t count) {
   std::size_t end = 0;
   for (std::size_t taken = 0; taken < count && end < text.size(); ++taken) end = graphemeEnd(text, end);
   return text.substr(0, end);
-}
-
-std::string_view trimWhitespaceAndNewlines(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const Scalar scalar = decodeScalar(text, begin);
-    if (!isWhitespaceOrNewline(scalar.value)) break;
-    begin += scalar.length;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    // Step back to the start of the last scalar: at most three continuation bytes precede it.
-    std::size_t start = end - 1;
-    while (start > begin && end - start < 4 && isContinuation(static_cast<unsigned char>(text[start]))) --start;
-    const Scalar scalar = decodeScalar(text, start);
-    if (start + scalar.length != end || !isWhitespaceOrNewline(scalar.value)) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
 }
 
 std::string lowerCased(std::string_view text) {

@@ -29,7 +29,8 @@ void appendScalar(std::string& out, char32_t scalar);
 // General category Zs, Zl or Zp.
 bool isSeparator(char32_t scalar);
 
-// The platform's whitespace-and-newline set: categories Zs, Zl and Zp, U+0009 to U+000D and U+0085.
+// The platform's whitespace-and-newline set (Unicode White_Space): categories Zs, Zl and Zp,
+// U+0009 to U+000D and U+0085.
 bool isWhitespaceOrNewline(char32_t scalar);
 
 // The end (byte offset) of the grapheme cluster that starts at byte `start`; `start` must be
@@ -41,9 +42,6 @@ std::size_t graphemeCount(std::string_view text);
 
 // The first `count` grapheme clusters of the text (all of it when it has fewer).
 std::string_view graphemePrefix(std::string_view text, std::size_t count);
-
-// The text without whitespace-and-newline scalars at either end; inner text is untouched.
-std::string_view trimWhitespaceAndNewlines(std::string_view text);
 
 // Unicode default lower-casing, scalar by scalar without context (full mappings, so U+0130
 // becomes "i" + U+0307; a capital sigma always becomes U+03C3).

@@ -319,7 +319,7 @@ TEST(RenderText, PiecesByRole) {
           {.role = "AXStaticText", .title = "title", .value = "  line one\nline two \n"},
           {.role = "AXStaticText", .title = "only title"},
           {.role = "AXStaticText", .title = "unused", .value = ""},
-          {.role = "AXHeading", .value = "Heading"},
+          {.role = "AXHeading", .value = "\u00A0Heading\u2029\u0085"},
           {.role = "AXTextField", .title = "unused", .value = "typed\ttext"},
           {.role = "AXTextField", .subrole = "AXSecureTextField", .value = "hunter2",
            .children = {{.role = "AXStaticText", .value = "hunter2"}}},

@@ -1,6 +1,7 @@
 #include "accessibility/unicode_text.h"
 
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
 #include <fstream>
 #include <sstream>
@@ -23,7 +24,10 @@ TEST(GraphemeClusters, AgreeWithUnicodeGraphemeBreakTest) {
   std::ifstream file(path);
   ASSERT_TRUE(file) << "missing " << path << " (Debian package unicode-data)";
   std::string line;
-  int lineNumber = 0;
+  std::getline(file, line);
+  EXPECT_EQ(line, "# GraphemeBreakTest-" + std::string(utf8proc_unicode_version()) + ".txt")
+      << "the test data and the library follow different Unicode versions";
+  int lineNumber = 1;
   int cases = 0;
   std::vector<std::string> failures;
   while (std::getline(file, line)) {
@@ -117,18 +121,6 @@ TEST(Utf8, AppendScalarRoundTrips) {
   }
 }
 
-TEST(Trim, RemovesWhitespaceAndNewlinesAtBothEndsOnly) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"", ""},
-      {" \t\r\n\v\f", ""},
-      {"\u00A0\u3000a \n b\u2028\u2029\u0085", "a \n b"},
-      {"\u200Ba\u200B", "\u200Ba\u200B"},  // zero-width space is a format character, not a space
-      {"a\x80 ", "a\x80"},                 // an ill-formed byte is kept and ends the trim
-      {"\x85", "\x85"},                    // a lone byte 0x85 is not U+0085
-  };
-  for (const auto& [text, trimmed] : cases) EXPECT_EQ(trimWhitespaceAndNewlines(text), trimmed) << text;
-}
-
 TEST(LowerCase, MapsEveryScalarWithoutContext) {
   const std::pair<std::string, std::string> cases[] = {
       {"Return", "return"},
@@ -141,11 +133,19 @@ TEST(LowerCase, MapsEveryScalarWithoutContext) {
   for (const auto& [text, lower] : cases) EXPECT_EQ(lowerCased(text), lower) << text;
 }
 
-TEST(Separators, FollowGeneralCategory) {
+TEST(Whitespace, SeparatorsAndTheWhitespaceSet) {
   for (const char32_t scalar : {0x20u, 0xA0u, 0x1680u, 0x2000u, 0x202Fu, 0x3000u, 0x2028u, 0x2029u}) {
     EXPECT_TRUE(isSeparator(scalar)) << static_cast<uint32_t>(scalar);
   }
-  for (const char32_t scalar : {0x09u, 0x0Au, 0x85u, 0x200Bu, 0xFEFFu, 0x61u}) EXPECT_FALSE(isSeparator(scalar)) << static_cast<uint32_t>(scalar);
+  for (const char32_t scalar : {0x09u, 0x0Au, 0x85u, 0x200Bu, 0xFEFFu, 0x61u}) {
+    EXPECT_FALSE(isSeparator(scalar)) << static_cast<uint32_t>(scalar);
+  }
+  for (const char32_t scalar : {0x09u, 0x0Du, 0x20u, 0x85u, 0xA0u, 0x2028u, 0x3000u}) {
+    EXPECT_TRUE(isWhitespaceOrNewline(scalar)) << static_cast<uint32_t>(scalar);
+  }
+  for (const char32_t scalar : {0x08u, 0x0Eu, 0x1Fu, 0x7Fu, 0x84u, 0x200Bu, 0xFEFFu}) {
+    EXPECT_FALSE(isWhitespaceOrNewline(scalar)) << static_cast<uint32_t>(scalar);
+  }
 }
 
 }  // namespace
