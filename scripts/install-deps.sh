@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   # toolchain and test frameworks
   g++ clang libclang-rt-14-dev cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev python3
+  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev python3
   # libraries of the core
   libutf8proc-dev unicode-data libdeflate-dev
 )
