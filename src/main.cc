@@ -1,0 +1,92 @@
+// quorl-computer: reads JSON request lines on standard input and writes one JSON response line per
+// request on standard output. The reader thread reads and queues, the request queue runs the
+// commands, and the main thread serves the work that must run on it, for ever; the process ends
+// with status 0 as soon as standard input ends.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "commands/system_handler.h"
+#include "platform/sim/main_loop.h"
+#include "platform/sim/sim_desktop.h"
+#include "protocol/line_loop.h"
+
+namespace {
+
+constexpr const char* usage =
+    "usage: quorl-computer [--simulate SCENE.json]\n"
+    "  Speaks JSON lines on standard input and output.\n"
+    "  --simulate SCENE.json  serve the simulated desktop the scene file describes\n";
+
+// Writes all of `bytes` to standard output. Once the host has closed its end, every later line is
+// dropped: the requests still run, and the process ends with standard input as usual.
+void writeAll(std::string_view bytes) {
+  static bool closed = false;
+  while (!closed && !bytes.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      closed = true;
+      break;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+std::optional<std::string> scenePathFrom(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--simulate") return std::string(argv[2]);
+  if (argc == 1) return std::nullopt;
+  std::fputs(usage, stderr);
+  std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quorl;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // A host that closes our standard output must not kill us mid-request: writes then fail instead.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  const std::optional<std::string> scenePath = scenePathFrom(argc, argv);
+  if (!scenePath) {
+    std::fputs("quorl-computer: this build has no backend for the real desktop yet; "
+               "run it with --simulate SCENE.json\n", stderr);
+    return 1;
+  }
+  std::optional<Scene> scene;
+  try {
+    scene = Scene::load(*scenePath);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "quorl-computer: cannot load the scene %s: %s\n", scenePath->c_str(), error.what());
+    return 2;
+  }
+
+  // Process-wide objects, never released: the process ends by _exit while other threads run.
+  auto* desktop = new SimDesktop(std::move(*scene), ClockMode::real);
+  auto* mainLoop = new MainLoop();
+  auto* platform = new Platform{*desktop, *desktop, *desktop, *desktop, *desktop, *desktop, *mainLoop};
+  auto* handler = new SystemHandler(*platform);
+  auto* writeLock = new std::mutex();
+  auto* loop = new LineLoop(*handler, [writeLock](std::string_view line) {
+    std::string bytes;
+    bytes.reserve(line.size() + 1);
+    bytes.append(line);
+    bytes.push_back('\n');
+    std::lock_guard guard(*writeLock);
+    writeAll(bytes);
+  });
+
+  std::thread([loop] { loop->run(STDIN_FILENO, [] { std::_Exit(0); }); }).detach();
+  mainLoop->run();
+}
