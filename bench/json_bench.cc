@@ -101,14 +101,15 @@ const std::string clickLine =
     R"({"id":1234,"cmd":"click","ref":17,"allowedBundleIds":["com.apple.Safari","com.google.Chrome",)"
     R"("com.microsoft.VSCode"],"fullControlBundleIds":["com.microsoft.VSCode"],"safeOnly":true,"button":"left"})";
 
-// About 1 KB, mostly text: typing a paragraph with quotes, a line break and non-ASCII letters.
+// About 1 KB, mostly text: typing a paragraph with quotes, line breaks and non-ASCII letters, some
+// escaped and some as they are.
 const std::string typeLine =
     R"({"id":1235,"cmd":"type","allowedBundleIds":["com.apple.mail","com.apple.Notes"],"safeOnly":false,"submit":false,)"
     R"("text":"Dear Ren\u00e9e,\n\nthank you for the \"quarterly report\" \u2014 the figures look right to me. )"
     R"(I checked the totals against C:\\finance\\2024\\q3.xlsx and they match, except for the travel costs, )"
     R"(which still show last month's numbers. Could you update them before Friday? I would also like to move )"
     R"(our meeting to Thursday at 14:30, if that suits you; the room on the third floor is free then. )"
-    R"(Tsch\u00fcss und sch\u00f6nes Wochenende! \u6771\u4eac\u306e\u4ef6\u3082\u78ba\u8a8d\u3057\u307e\u3057\u305f\u3002 )"
+    R"(Tschüss und schönes Wochenende! 東京の件も確認しました。 )"
     R"(Please also forward the slides to the team, and tell Jos\u00e9 that the draft is in the shared folder )"
     R"(under /projects/2024/reports/. Best regards, and see you next week. P.S. The printer on the second )"
     R"(floor is out of toner again; I have ordered a new cartridge."})";

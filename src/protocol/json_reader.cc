@@ -72,7 +72,7 @@ class Reader {
 
   void enter(int depth) {
     if (depth > JSON::maxDepth) {
-      fail("nested deeper than 1024 levels");
+      fail("nested too deeply");
     }
     ++p_;
   }
@@ -147,11 +147,15 @@ class Reader {
       } else if (c < 0x20) {
         fail("unescaped control character in string");
       } else {
-        Utf8Sequence sequence = utf8Sequence(p_, end_);
-        if (!sequence.valid) {
-          fail("invalid UTF-8 in string");
-        }
-        p_ += sequence.length;
+        // Non-ASCII text often comes in runs: check them here rather than going back to the
+        // plain scan after each character.
+        do {
+          Utf8Sequence sequence = utf8Sequence(p_, end_);
+          if (!sequence.valid) {
+            fail("invalid UTF-8 in string");
+          }
+          p_ += sequence.length;
+        } while (p_ != end_ && static_cast<unsigned char>(*p_) >= 0x80);
       }
     }
   }
