@@ -1,0 +1,67 @@
+#include "accessibility/unicode_text.h"
+#include "input/keys.h"
+
+namespace quorl {
+
+namespace {
+
+// A line feed or carriage return is always a character of its own, or "\r\n" together.
+bool isLineBreak(std::string_view character) {
+  return character == "\n" || character == "\r" || character == "\r\n";
+}
+
+std::size_t utf16Length(std::string_view text) {
+  std::size_t units = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const Scalar scalar = decodeScalar(text, at);
+    units += scalar.value > 0xFFFF ? 2 : 1;
+    at += scalar.length;
+  }
+  return units;
+}
+
+// Calls visit with each user-perceived character of text, in order.
+template <typename Visit>
+void forEachCharacter(std::string_view text, Visit visit) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = graphemeEnd(text, at);
+    visit(text.substr(at, end - at));
+    at = end;
+  }
+}
+
+}  // namespace
+
+std::vector<TextPiece> textPieces(std::string_view text, std::size_t maxUTF16) {
+  std::vector<TextPiece> pieces;
+  // The chunk is always a contiguous slice of text.
+  std::string_view chunk;
+  std::size_t chunkUnits = 0;
+  const auto emitChunk = [&] {
+    if (!chunk.empty()) pieces.push_back(TextPiece::ofText(std::string(chunk)));
+    chunk = {};
+    chunkUnits = 0;
+  };
+  forEachCharacter(text, [&](std::string_view character) {
+    if (isLineBreak(character)) {
+      emitChunk();
+      pieces.push_back(TextPiece::newline());
+      return;
+    }
+    const std::size_t units = utf16Length(character);
+    if (chunkUnits + units > maxUTF16) emitChunk();
+    chunk = chunk.empty() ? character : std::string_view(chunk.data(), chunk.size() + character.size());
+    chunkUnits += units;
+  });
+  emitChunk();
+  return pieces;
+}
+
+bool pressesReturn(std::string_view text, bool submit) {
+  if (submit) return true;
+  bool lineBreak = false;
+  forEachCharacter(text, [&](std::string_view character) { lineBreak = lineBreak || isLineBreak(character); });
+  return lineBreak;
+}
+
+}  // namespace quorl
