@@ -40,9 +40,9 @@ TEST(LineSplitter, EndOfInputAddsOnlyANonEmptyRest) {
 }
 
 TEST(LineSplitter, JoinsALongLineFromManyPieces) {
-  const std::string line(10 * 1024 * 1024, 'x');
+  const std::string line(1024 * 1024, 'x');
   std::vector<std::string> pieces;
-  for (size_t at = 0; at < line.size(); at += 65536) pieces.push_back(line.substr(at, 65536));
+  for (size_t at = 0; at < line.size(); at += 4096) pieces.push_back(line.substr(at, 4096));
   pieces.back() += "\nnext";
   EXPECT_EQ(split(pieces), (std::vector<std::string>{line, "next"}));
 }

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace quorl {
@@ -18,24 +18,16 @@ std::string repeat(const std::string& text, int times) {
   return out;
 }
 
-std::string encode(char32_t c) {
-  std::string out;
+// Writes c as UTF-8 at out; answers the number of bytes.
+size_t encode(char32_t c, char* out) {
   if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    out[0] = static_cast<char>(c);
+    return 1;
   }
-  return out;
+  size_t length = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+  for (size_t i = length - 1; i > 0; --i, c >>= 6) out[i] = static_cast<char>(0x80 | (c & 0x3F));
+  out[0] = static_cast<char>((0xF00 >> length) | c);
+  return length;
 }
 
 TEST(DecodeLossyUTF8, KeepsWellFormedTextByteForByte) {
@@ -96,12 +88,24 @@ std::set<char32_t> whiteSpaceFromPropList() {
 TEST(TrimWhiteSpace, TrimsExactlyTheUnicodeWhiteSpaceSet) {
   const std::set<char32_t> whiteSpace = whiteSpaceFromPropList();
   ASSERT_EQ(whiteSpace.size(), 25u) << "PropList.txt of the unicode-data package is missing or changed";
+  // c x c c x c, in a fixed buffer: a sweep of every code point must stay cheap under the
+  // sanitizers.
+  char buffer[6 * 4];
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
-    const std::string around = encode(c) + encode(c);
-    const std::string text = encode(c) + "x" + around + "x" + encode(c);
-    const std::string expected = whiteSpace.count(c) ? "x" + around + "x" : text;
-    ASSERT_EQ(trimWhiteSpace(text), expected) << "U+" << std::hex << static_cast<uint32_t>(c);
+    size_t length = encode(c, buffer);
+    std::string_view point(buffer, length);
+    size_t size = length;
+    for (std::string_view piece : {std::string_view("x"), point, point, std::string_view("x"), point}) {
+      std::copy(piece.begin(), piece.end(), buffer + size);
+      size += piece.size();
+    }
+    const std::string_view text(buffer, size);
+    const std::string_view expected = whiteSpace.count(c) ? text.substr(length, size - 2 * length) : text;
+    if (trimWhiteSpace(text) != expected) {
+      ADD_FAILURE() << "U+" << std::hex << static_cast<uint32_t>(c);
+      break;
+    }
   }
 }
 
