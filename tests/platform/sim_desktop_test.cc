@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "sim_fixture.h"
 
 namespace quorl {
@@ -128,6 +131,16 @@ TEST_F(SimDesktopTest, TheFakeClockMovesOnlyBySleeping) {
   sim->sleep(0);
   EXPECT_DOUBLE_EQ(sim->now() - start, 0.015);
   EXPECT_EQ(sim->log(), std::vector<std::string>{"sleep 15ms"});
+}
+
+TEST_F(SimDesktopTest, AWaitOnTheFakeClockMovesTimeOnAtOnce) {
+  std::mutex mutex;
+  std::condition_variable signal;
+  std::unique_lock lock(mutex);
+  double start = sim->now();
+  sim->waitFor(signal, lock, 10);
+  EXPECT_DOUBLE_EQ(sim->now() - start, 10);
+  EXPECT_TRUE(lock.owns_lock());
 }
 
 TEST_F(SimDesktopTest, TheRealClockRuns) {

@@ -104,6 +104,9 @@ TEST_F(SimInputTest, TypedTextGoesIntoTheFocusedField) {
   EXPECT_EQ(text(read("name", "AXValue")), "Ada La1");
   key(51);  // delete
   EXPECT_EQ(text(read("name", "AXValue")), "Ada La");
+  type("e\u0301");
+  key(51);  // removes the whole user-perceived character
+  EXPECT_EQ(text(read("name", "AXValue")), "Ada La");
   EXPECT_TRUE(logged("key down 0 flags 0x0 text \"Ada \""));
   EXPECT_TRUE(logged("type \"Ada \" into AXTextField #name"));
   EXPECT_TRUE(logged("key down 18 flags 0x100000"));

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "input/unicode_text.h"
+#include "accessibility/unicode_text.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_target.h"
 
@@ -145,7 +145,7 @@ std::optional<AXValue> SimDesktop::nodeAttribute(SimNode& node, std::string_view
     const std::string& text = std::get<std::string>(*node.value);
     if (node.subrole != "AXSecureTextField") return text;
     std::string bullets;
-    for (size_t i = 0, n = graphemeClusters(text).size(); i < n; ++i) bullets += "\u2022";
+    for (size_t i = 0, n = graphemeCount(text); i < n; ++i) bullets += "\u2022";
     return bullets;
   }
   if (name == "AXEnabled") return node.enabled;

@@ -3,7 +3,7 @@
 #include <functional>
 #include <set>
 
-#include "input/unicode_text.h"
+#include "accessibility/unicode_text.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_target.h"
 #include "platform/sim/us_layout.h"
@@ -81,7 +81,7 @@ bool SimDesktop::post(const InputEvent& event) {
   } else if (const auto* key = std::get_if<KeyEvent>(&event)) {
     std::string line = key->down ? "key down" : "key up";
     if (typesIntoSecureField(*key)) {
-      line += " secure (" + characters(key->text ? graphemeClusters(*key->text).size() : 1) + ")";
+      line += " secure (" + characters(key->text ? graphemeCount(*key->text) : 1) + ")";
     } else {
       line += " " + std::to_string(key->keyCode) + " flags " + hex(key->flags);
       if (key->text) line += " text " + JSON(*key->text).write();
@@ -168,8 +168,9 @@ void SimDesktop::keyEffect(const KeyEvent& event) {
   } else if (*c == '\b' && focus && isTextInput(*focus) && focus->enabled) {
     std::string* text = focus->value ? std::get_if<std::string>(&*focus->value) : nullptr;
     if (!text || text->empty()) return;
-    std::vector<std::string_view> clusters = graphemeClusters(*text);
-    text->resize(text->size() - clusters.back().size());
+    size_t last = 0;
+    for (size_t at = 0; at < text->size(); at = graphemeEnd(*text, at)) last = at;
+    text->resize(last);
     record("delete 1 character from " + describe(*focus));
   } else if (static_cast<unsigned char>(*c) >= 0x20 && focus) {
     insertText(*focus, std::string(1, *c));
@@ -180,7 +181,7 @@ void SimDesktop::insertText(SimNode& field, const std::string& text) {
   if (!isTextInput(field) || !field.enabled || text.empty()) return;
   std::string* value = field.value ? std::get_if<std::string>(&*field.value) : nullptr;
   field.value = (value ? *value : std::string()) + text;
-  if (isSecure(field)) record("type " + characters(graphemeClusters(text).size()) + " into " + describe(field));
+  if (isSecure(field)) record("type " + characters(graphemeCount(text)) + " into " + describe(field));
   else record("type " + JSON(text).write() + " into " + describe(field));
 }
 
