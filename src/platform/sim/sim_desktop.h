@@ -18,7 +18,7 @@
 //   focus|press|toggle|select|expand|collapse|type|delete <element> …   (effects of events)
 //   set NAME VALUE on <element>: ok|failed        action NAME on <element>: ok|failed
 //   tree read begins at <element> | tree read ends
-//   launch|activate|unhide <app> … | request accessibility|screen recording: granted|denied
+//   launch PATH | activate|unhide <app> | request accessibility|screen recording: granted|denied
 //   screenshot display ID WxH of <bundle ids> | shareable content
 //   sleep Nms
 // Typing that goes into a password field is logged as a count of characters, never as text or
@@ -85,7 +85,8 @@ class SimDesktop final : public Accessibility,
   void failEvents(bool fail);
   // Seconds since the last input, as if a person had last touched the desktop that long ago.
   void setIdle(double seconds);
-  // Changes the scene in place (session flags, titles, windows …) under the desktop's lock.
+  // Changes the scene in place (session flags, titles, windows …) under the desktop's lock;
+  // `change` must not call the desktop.
   void update(const std::function<void(Scene&)>& change);
 
   // --- Accessibility ---
