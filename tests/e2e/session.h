@@ -106,6 +106,8 @@ class Session {
     return *response;
   }
 
+  pid_t pid() const { return pid_; }
+
   void closeInput() {
     close(input_);
     input_ = -1;
