@@ -62,9 +62,9 @@ void Poster::drag(Point from, Point to, const Cancellation& cancel) {
 }
 
 void Poster::key(const KeyStroke& stroke) {
-  post(KeyEvent{.down = true, .keyCode = stroke.keyCode, .flags = stroke.flags});
+  post(KeyEvent{.down = true, .keyCode = stroke.keyCode, .flags = stroke.flags, .text = std::nullopt});
   clock_.sleep(10 * ms);
-  post(KeyEvent{.down = false, .keyCode = stroke.keyCode, .flags = stroke.flags});
+  post(KeyEvent{.down = false, .keyCode = stroke.keyCode, .flags = stroke.flags, .text = std::nullopt});
   clock_.sleep(10 * ms);
 }
 
