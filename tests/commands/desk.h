@@ -102,6 +102,7 @@ class FaultyAccessibility final : public Accessibility {
   // When set, answers in place of the desktop.
   std::function<std::optional<int32_t>(const Element&)> pidFault;
   std::function<bool(const Element&, std::string_view, const AXValue&)> setAttributeFault;
+  std::function<bool(const Element&, std::string_view)> performActionFault;
 
   bool isTrusted() override { return inner_.isTrusted(); }
   bool requestTrust() override { return inner_.requestTrust(); }
@@ -114,7 +115,7 @@ class FaultyAccessibility final : public Accessibility {
     return setAttributeFault ? setAttributeFault(element, name, value) : inner_.setAttribute(element, name, value);
   }
   bool performAction(const Element& element, std::string_view action) override {
-    return inner_.performAction(element, action);
+    return performActionFault ? performActionFault(element, action) : inner_.performAction(element, action);
   }
   Element elementAt(const Element& root, float x, float y) override { return inner_.elementAt(root, x, y); }
   std::optional<int32_t> pid(const Element& element) override {

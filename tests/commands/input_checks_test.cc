@@ -22,7 +22,10 @@ TEST(InputReadyTest, NoInputWhileTheScreenIsLocked) {
       {"display asleep", [](Scene& scene) { scene.displayAsleep = true; }},
       {"screen saver in front",
        [](Scene& scene) {
-         scene.apps.push_back(SimApp{.pid = 400, .bundleId = "com.apple.ScreenSaver.Engine", .name = "ScreenSaverEngine"});
+         SimApp saver;
+         saver.pid = 400;
+         saver.bundleId = "com.apple.ScreenSaver.Engine";
+         scene.apps.push_back(saver);
          scene.frontPid = 400;
        }},
   };

@@ -68,10 +68,17 @@ TEST(ClickTest, TheWindowBackgroundIsOfKindOtherAndNamedAfterTheWindow) {
             ok(R"({"at":{"x":900,"y":700},"kind":"other","name":"Draft"})"));
 }
 
-TEST(ClickTest, AnEmptyTitleHidesTheDescription) {
+TEST(ClickTest, TheNameIsTheHitElementsTitleElseItsDescription) {
   Desk desk;
+  // An empty title hides the description.
   EXPECT_EQ(desk.call(request("click", withEditor(R"("x":540,"y":20)"))),
             ok(R"({"at":{"x":540,"y":20},"kind":"button"})"));
+  // Without a title the description names it.
+  EXPECT_EQ(desk.call(request("click", withEditor(R"("x":110,"y":62)"))),
+            ok(R"({"at":{"x":110,"y":62},"kind":"text_field","name":"Name"})"));
+  // The label inside the Save button has neither: the kind is the button's, the name none.
+  EXPECT_EQ(desk.call(request("click", withEditor(R"("x":50,"y":25)"))),
+            ok(R"({"at":{"x":50,"y":25},"kind":"button"})"));
 }
 
 TEST(ClickTest, CountAndButton) {
@@ -125,8 +132,8 @@ TEST(ClickTest, SafeOnlyIsOnOnlyForTrueAndSparesTheFullControlApps) {
   for (std::string_view members : {R"("safeOnly":"true")", R"("safeOnly":1)", R"("safeOnly":null)",
                                    R"("safeOnly":true,"fullControlBundleIds":[5,"com.example.editor"])"}) {
     Desk desk;
-    EXPECT_EQ(desk.call(request("click", withEditor(R"("x":50,"y":25,)" + std::string(members)))),
-              ok(R"({"at":{"x":50,"y":25},"kind":"button","name":"Save"})"))
+    EXPECT_EQ(desk.call(request("click", withEditor(R"("x":15,"y":12,)" + std::string(members)))),
+              ok(R"({"at":{"x":15,"y":12},"kind":"button","name":"Save"})"))
         << members;
   }
 }
@@ -161,6 +168,18 @@ TEST(ClickTest, AnAppListedForFullControlButNotAllowedIsStillRefused) {
   EXPECT_EQ(desk.call(request("click", withEditor(R"("x":650,"y":430,"safeOnly":true,)"
                                                   R"("fullControlBundleIds":["com.example.mail"])"))),
             refused("another app is in the way", mailInTheWay));
+}
+
+TEST(ClickTest, ACancelBeforeTheClickStopsIt) {
+  Desk desk;
+  const std::string save = std::to_string(desk.refOf("Save"));
+  // The host cancels while the target is scrolled into view.
+  desk.accessibility.performActionFault = [&](const Element& element, std::string_view action) {
+    desk.send(R"({"id":2,"cmd":"cancel","target":1})");
+    return desk.sim.performAction(element, action);
+  };
+  EXPECT_EQ(desk.call(request("click", withEditor(R"("ref":)" + save))), error("cancelled", "cancelled"));
+  EXPECT_TRUE(desk.events().empty());
 }
 
 TEST(ScrollTest, ScrollsAtThePointerByMostOfThePageUnderIt) {
