@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,8 @@ struct ActiveCase {
   std::vector<std::string> active;
 };
 
+void PrintTo(const ActiveCase& c, std::ostream* out) { *out << c.label; }
+
 class AppsListActive : public ::testing::TestWithParam<ActiveCase> {};
 
 TEST_P(AppsListActive, MarksOnlyTheFrontApplication) {
@@ -199,6 +202,8 @@ struct InfoCase {
   std::string query;
   std::optional<JSON> expected;  // without "icon"
 };
+
+void PrintTo(const InfoCase& c, std::ostream* out) { *out << JSON(c.query).write(); }
 
 JSON description(std::string bundleId, std::string name, bool running) {
   return JSON::object({{"bundleId", std::move(bundleId)}, {"name", std::move(name)}, {"running", running}});
@@ -306,6 +311,8 @@ struct IconCase {
   bool rendered;
 };
 
+void PrintTo(const IconCase& c, std::ostream* out) { *out << c.label; }
+
 class AppsIconSizes : public ::testing::TestWithParam<IconCase> {};
 
 TEST_P(AppsIconSizes, TriesSmallerSidesUntilTheDataURLFits) {
@@ -378,6 +385,8 @@ struct DeadlineCase {
   std::string bundleId;
   double seconds;
 };
+
+void PrintTo(const DeadlineCase& c, std::ostream* out) { *out << c.label; }
 
 class AppsFrontDeadline : public ::testing::TestWithParam<DeadlineCase> {};
 
