@@ -53,10 +53,9 @@ JSON SystemHandler::handle(const Request& request, Cancellation& cancel) {
 }
 
 JSON SystemHandler::hello() {
-  std::optional<std::string> host = platform_.workspace.hostName();
   return JSON::object({{"protocol", helperProtocolVersion},
                        {"os", Sys::osVersion(platform_.workspace)},
-                       {"name", cleanLine(host ? std::optional<std::string_view>(*host) : std::nullopt, 200)}});
+                       {"name", cleanLine(platform_.workspace.hostName(), 200)}});
 }
 
 JSON SystemHandler::appInfo(const Request& request) {

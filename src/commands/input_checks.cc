@@ -14,8 +14,9 @@ void SystemHandler::requireAccessibility() {
 
 void SystemHandler::needInputReady() {
   requireAccessibility();
-  if (Sys::screenLocked(platform_.windowServer, platform_.workspace, platform_.mainThread))
+  if (Sys::screenLocked(platform_.windowServer, platform_.workspace, platform_.mainThread)) {
     throw Refused(Refusal::screenLocked(), "the screen is locked");
+  }
 }
 
 void SystemHandler::ensureAllowed(const Element& element, const AllowedSet& allowed) {
