@@ -225,4 +225,22 @@ class Desk {
                 }};
 };
 
+// The expected response lines of request id 1 (without facts), and the members that allow the
+// editor application.
+using Lines = std::vector<std::string>;
+
+inline std::string withEditor(std::string_view members) { return std::string(members) + "," + std::string(allowEditor); }
+
+inline std::string ok(std::string_view result) { return R"({"id":1,"ok":true,"result":)" + std::string(result) + "}"; }
+
+inline std::string error(std::string_view code, std::string_view message) {
+  return R"({"error":{"code":)" + JSON(code).write() + R"(,"message":)" + JSON(message).write() +
+         R"(},"id":1,"ok":false})";
+}
+
+inline std::string refused(std::string_view message, std::string_view refusal) {
+  return R"({"error":{"code":"refused","message":)" + JSON(message).write() + R"(,"refusal":)" +
+         std::string(refusal) + R"(},"id":1,"ok":false})";
+}
+
 }  // namespace quorl

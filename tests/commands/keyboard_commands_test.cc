@@ -8,22 +8,6 @@
 namespace quorl {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-std::string withEditor(std::string_view members) { return std::string(members) + "," + std::string(allowEditor); }
-
-std::string ok(std::string_view result) { return R"({"id":1,"ok":true,"result":)" + std::string(result) + "}"; }
-
-std::string error(std::string_view code, std::string_view message) {
-  return R"({"error":{"code":)" + JSON(code).write() + R"(,"message":)" + JSON(message).write() +
-         R"(},"id":1,"ok":false})";
-}
-
-std::string refused(std::string_view message, std::string_view refusal) {
-  return R"({"error":{"code":"refused","message":)" + JSON(message).write() + R"(,"refusal":)" +
-         std::string(refusal) + R"(},"id":1,"ok":false})";
-}
-
 constexpr std::string_view secureField = R"({"code":"secure_field"})";
 constexpr std::string_view needsApproval = R"({"code":"needs_approval","stage":"at_action"})";
 
