@@ -134,7 +134,9 @@ class Accessibility {
   virtual Element applicationElement(int32_t pid) = 0;
 
   // One named attribute ("AXRole", "AXChildren", "AXPosition", …); absent when the element has
-  // no such attribute, the value is empty, the element is gone or does not answer.
+  // no such attribute, the value is empty, the element is gone or does not answer. A list that
+  // the element does report is answered even when empty: an empty "AXVisibleRows" means no rows
+  // are showing, which is not the same as having no such attribute.
   virtual std::optional<AXValue> attribute(const Element& element, std::string_view name) = 0;
   // Sets one named attribute ("AXFocused", "AXFrontmost"); answers whether it was set.
   virtual bool setAttribute(const Element& element, std::string_view name, const AXValue& value) = 0;
