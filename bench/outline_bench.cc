@@ -4,7 +4,7 @@
 #include <string>
 
 #include "accessibility/outline.h"
-#include "accessibility/unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace quorl {
 namespace {

@@ -13,7 +13,8 @@
 #include "protocol/json.h"
 #include "protocol/request.h"
 #include "protocol/response.h"
-#include "protocol/utf8_text.h"
+#include "text/unicode_text.h"
+#include "text/utf8.h"
 
 namespace {
 

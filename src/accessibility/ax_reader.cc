@@ -4,9 +4,9 @@
 #include <set>
 #include <variant>
 
-#include "accessibility/unicode_text.h"
 #include "apps/sys.h"
 #include "protocol/helper_error.h"
+#include "text/unicode_text.h"
 
 namespace quorl {
 namespace {

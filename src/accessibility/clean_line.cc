@@ -2,7 +2,8 @@
 
 #include <cstddef>
 
-#include "accessibility/unicode_text.h"
+#include "text/unicode_text.h"
+#include "text/utf8.h"
 
 namespace quorl {
 namespace {

@@ -4,8 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "accessibility/unicode_text.h"
-#include "protocol/utf8_text.h"
+#include "text/unicode_text.h"
 
 namespace quorl {
 namespace {

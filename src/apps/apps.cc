@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "accessibility/clean_line.h"
-#include "accessibility/unicode_text.h"
 #include "apps/blocking.h"
 #include "apps/sys.h"
 #include "protocol/helper_error.h"
 #include "screen/base64.h"
 #include "screen/png.h"
+#include "text/unicode_text.h"
 
 namespace quorl {
 namespace {

@@ -1,13 +1,13 @@
 #include <string>
 
 #include "accessibility/roles.h"
-#include "accessibility/unicode_text.h"
 #include "commands/refuse_if.h"
 #include "commands/request_params.h"
 #include "commands/system_handler.h"
 #include "input/keys.h"
 #include "protocol/helper_error.h"
 #include "protocol/refused.h"
+#include "text/unicode_text.h"
 
 namespace quorl {
 namespace {

@@ -4,12 +4,12 @@
 #include "accessibility/clean_line.h"
 #include "accessibility/outline.h"
 #include "accessibility/roles.h"
-#include "accessibility/unicode_text.h"
 #include "apps/sys.h"
 #include "commands/request_params.h"
 #include "commands/system_handler.h"
 #include "protocol/helper_error.h"
 #include "protocol/refused.h"
+#include "text/unicode_text.h"
 
 namespace quorl {
 namespace {

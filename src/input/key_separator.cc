@@ -2,7 +2,8 @@
 
 #include <optional>
 
-#include "accessibility/unicode_text.h"
+#include "text/unicode_text.h"
+#include "text/utf8.h"
 
 namespace quorl {
 
@@ -21,7 +22,7 @@ std::optional<std::size_t> separatorEnd(std::string_view text, std::size_t sign)
   for (std::size_t at = sign + 1; at < text.size();) {
     const Scalar scalar = decodeScalar(text, at);
     if (!isLineTerminator(scalar.value)) end = at;
-    if (!isWhitespaceOrNewline(scalar.value)) break;
+    if (!isWhiteSpace(scalar.value)) break;
     at += scalar.length;
   }
   return end;
@@ -30,7 +31,7 @@ std::optional<std::size_t> separatorEnd(std::string_view text, std::size_t sign)
 std::size_t skipWhiteSpace(std::string_view text, std::size_t at) {
   while (at < text.size()) {
     const Scalar scalar = decodeScalar(text, at);
-    if (!isWhitespaceOrNewline(scalar.value)) break;
+    if (!isWhiteSpace(scalar.value)) break;
     at += scalar.length;
   }
   return at;

@@ -2,9 +2,8 @@
 
 #include <array>
 
-#include "accessibility/unicode_text.h"
 #include "input/key_separator.h"
-#include "protocol/utf8_text.h"
+#include "text/unicode_text.h"
 
 namespace quorl {
 

@@ -1,6 +1,7 @@
 #include "input/poster.h"
 
-#include "accessibility/unicode_text.h"
+#include "text/unicode_text.h"
+#include "text/utf8.h"
 
 namespace quorl {
 
@@ -104,7 +105,7 @@ KeyCodeMap currentLayoutKeyCodes(Input& input) {
     std::string lower = lowerCased(*typed);
     if (graphemeCount(lower) != 1) continue;
     const char32_t first = decodeScalar(lower, 0).value;
-    if (isWhitespaceOrNewline(first) || first < 32) continue;
+    if (isWhiteSpace(first) || first < 32) continue;
     map.emplace(std::move(lower), code);  // the lowest key code wins: emplace keeps the first
   }
   return map;

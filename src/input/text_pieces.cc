@@ -1,5 +1,5 @@
-#include "accessibility/unicode_text.h"
 #include "input/keys.h"
+#include "text/unicode_text.h"
 
 namespace quorl {
 
@@ -8,16 +8,6 @@ namespace {
 // A line feed or carriage return is always a character of its own, or "\r\n" together.
 bool isLineBreak(std::string_view character) {
   return character == "\n" || character == "\r" || character == "\r\n";
-}
-
-std::size_t utf16Length(std::string_view text) {
-  std::size_t units = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    const Scalar scalar = decodeScalar(text, at);
-    units += scalar.value > 0xFFFF ? 2 : 1;
-    at += scalar.length;
-  }
-  return units;
 }
 
 // Calls visit with each user-perceived character of text, in order.

@@ -4,6 +4,7 @@
 
 #include "protocol/json.h"
 #include "protocol/json_text.h"
+#include "text/utf8.h"
 
 namespace quorl {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 
 // Byte-level rules that the JSON reader and writer share: which string bytes pass through as they
-// are, a fast scan over them, and the check of UTF-8 sequences.
+// are and a fast scan over them. Where the scan stops at a byte from 0x80 up, utf8Sequence
+// (text/utf8.h) checks the sequence there.
 
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -39,56 +39,6 @@ inline const char* skipPlainStringBytes(const char* p, const char* end) {
     ++p;
   }
   return p;
-}
-
-struct Utf8Sequence {
-  std::size_t length;  // 1 to 4
-  bool valid;
-};
-
-// The well-formed UTF-8 sequence that starts at p (p < end): no overlong forms, no surrogates,
-// nothing above U+10FFFF. When the bytes there are not one, the answer is invalid and its length
-// covers the longest prefix of a well-formed sequence found there (at least one byte), the part
-// that a single U+FFFD stands for.
-inline Utf8Sequence utf8Sequence(const char* p, const char* end) {
-  auto lead = static_cast<unsigned char>(p[0]);
-  if (lead < 0x80) {
-    return {1, true};
-  }
-  std::size_t continuations;
-  unsigned char low = 0x80;   // range of the first continuation byte
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    continuations = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    continuations = 2;
-    if (lead == 0xE0) {
-      low = 0xA0;  // below: overlong
-    } else if (lead == 0xED) {
-      high = 0x9F;  // above: surrogates
-    }
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    continuations = 3;
-    if (lead == 0xF0) {
-      low = 0x90;  // below: overlong
-    } else if (lead == 0xF4) {
-      high = 0x8F;  // above: beyond U+10FFFF
-    }
-  } else {
-    return {1, false};
-  }
-  for (std::size_t i = 1; i <= continuations; ++i) {
-    if (end - p <= static_cast<std::ptrdiff_t>(i)) {
-      return {i, false};
-    }
-    auto byte = static_cast<unsigned char>(p[i]);
-    if (byte < low || byte > high) {
-      return {i, false};
-    }
-    low = 0x80;
-    high = 0xBF;
-  }
-  return {continuations + 1, true};
 }
 
 }  // namespace quorl

@@ -10,7 +10,8 @@
 #include "protocol/helper_error.h"
 #include "protocol/line_splitter.h"
 #include "protocol/refused.h"
-#include "protocol/utf8_text.h"
+#include "text/unicode_text.h"
+#include "text/utf8.h"
 
 namespace quorl {
 

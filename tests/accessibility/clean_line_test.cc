@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "accessibility/unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace quorl {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "accessibility/unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace quorl {
 namespace {

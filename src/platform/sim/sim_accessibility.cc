@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "accessibility/unicode_text.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_target.h"
+#include "text/unicode_text.h"
 
 namespace quorl {
 namespace {

@@ -3,10 +3,10 @@
 #include <functional>
 #include <set>
 
-#include "accessibility/unicode_text.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_target.h"
 #include "platform/sim/us_layout.h"
+#include "text/unicode_text.h"
 
 namespace quorl {
 namespace {

@@ -1,6 +1,8 @@
-#include "accessibility/unicode_text.h"
+#include "text/unicode_text.h"
 
 #include <utf8proc.h>
+
+#include "text/utf8.h"
 
 namespace quorl {
 namespace {
@@ -19,71 +21,38 @@ bool asciiClusterEndsAfter(unsigned char byte, std::string_view text, std::size_
 
 }  // namespace
 
-Scalar decodeScalar(std::string_view text, std::size_t at) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + at;
-  const std::size_t available = text.size() - at;
-  const unsigned char lead = bytes[0];
-  if (lead < 0x80) return {lead, 1};
-
-  // Well-formed sequences (Unicode table 3-7): the second byte's range depends on the lead byte
-  // so that overlong forms, surrogates and values above U+10FFFF are refused.
-  std::size_t length = 0;
-  char32_t value = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return {replacementCharacter, 1};
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char byte = i < available ? bytes[i] : 0;
-    const bool fits = i < available && (i == 1 ? byte >= low && byte <= high : isContinuation(byte));
-    if (!fits) return {replacementCharacter, i};  // the maximal ill-formed subpart
-    value = (value << 6) | (byte & 0x3F);
-  }
-  return {value, length};
-}
-
-void appendScalar(std::string& out, char32_t scalar) {
-  if (scalar < 0x80) {
-    out += static_cast<char>(scalar);
-  } else if (scalar < 0x800) {
-    out += static_cast<char>(0xC0 | (scalar >> 6));
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
-  } else if (scalar < 0x10000) {
-    out += static_cast<char>(0xE0 | (scalar >> 12));
-    out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (scalar >> 18));
-    out += static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
-  }
-}
-
-bool isSeparator(char32_t scalar) {
-  if (scalar < 0x80) return scalar == ' ';
-  switch (utf8proc_category(static_cast<utf8proc_int32_t>(scalar))) {
-    case UTF8PROC_CATEGORY_ZS:
-    case UTF8PROC_CATEGORY_ZL:
-    case UTF8PROC_CATEGORY_ZP:
+// PropList.txt lists the set; a table needs no look-up in the library's category data.
+bool isWhiteSpace(char32_t scalar) {
+  switch (scalar) {
+    case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D: case 0x0020:
+    case 0x0085: case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
+    case 0x205F: case 0x3000:
       return true;
     default:
-      return false;
+      return scalar >= 0x2000 && scalar <= 0x200A;
   }
 }
 
-bool isWhitespaceOrNewline(char32_t scalar) {
-  return (scalar >= 0x09 && scalar <= 0x0D) || scalar == 0x85 || isSeparator(scalar);
+bool isSeparator(char32_t scalar) { return scalar >= 0x20 && scalar != 0x85 && isWhiteSpace(scalar); }
+
+std::string_view trimWhiteSpace(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const Scalar first = decodeScalar(text, start);
+    if (!isWhiteSpace(first.value)) break;
+    start += first.length;
+  }
+  std::size_t end = text.size();
+  while (end > start) {
+    // The last scalar starts at most three continuation bytes back; where the bytes before the
+    // end are not one whole sequence, the end is not white space.
+    std::size_t lead = end - 1;
+    while (lead > start && end - lead < 4 && isContinuation(static_cast<unsigned char>(text[lead]))) --lead;
+    const Scalar last = decodeScalar(text.substr(0, end), lead);
+    if (last.length != end - lead || !isWhiteSpace(last.value)) break;
+    end = lead;
+  }
+  return text.substr(start, end - start);
 }
 
 std::size_t graphemeEnd(std::string_view text, std::size_t start) {
@@ -123,6 +92,16 @@ std::string_view graphemePrefix(std::string_view text, std::size_t count) {
   std::size_t end = 0;
   for (std::size_t taken = 0; taken < count && end < text.size(); ++taken) end = graphemeEnd(text, end);
   return text.substr(0, end);
+}
+
+std::size_t utf16Length(std::string_view text) {
+  std::size_t units = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const Scalar scalar = decodeScalar(text, at);
+    units += scalar.value > 0xFFFF ? 2 : 1;
+    at += scalar.length;
+  }
+  return units;
 }
 
 std::string lowerCased(std::string_view text) {
