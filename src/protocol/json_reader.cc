@@ -196,7 +196,7 @@ class Reader {
         }
       }
     }
-    appendUtf8(code, out);
+    appendScalar(out, code);
   }
 
   // The value of four hex digits at p, or a value above 0xFFFF when they are not four hex digits.
@@ -220,23 +220,6 @@ class Reader {
       result = result << 4 | digit;
     }
     return result;
-  }
-
-  static void appendUtf8(char32_t code, std::string& out) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      const char bytes[] = {static_cast<char>(0xC0 | code >> 6), static_cast<char>(0x80 | (code & 0x3F))};
-      out.append(bytes, 2);
-    } else if (code < 0x10000) {
-      const char bytes[] = {static_cast<char>(0xE0 | code >> 12), static_cast<char>(0x80 | (code >> 6 & 0x3F)),
-                            static_cast<char>(0x80 | (code & 0x3F))};
-      out.append(bytes, 3);
-    } else {
-      const char bytes[] = {static_cast<char>(0xF0 | code >> 18), static_cast<char>(0x80 | (code >> 12 & 0x3F)),
-                            static_cast<char>(0x80 | (code >> 6 & 0x3F)), static_cast<char>(0x80 | (code & 0x3F))};
-      out.append(bytes, 4);
-    }
   }
 
   // Checks the RFC grammar first (std::from_chars alone would take "1.", ".5", "inf" and more),

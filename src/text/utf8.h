@@ -86,8 +86,24 @@ inline Scalar decodeScalar(std::string_view text, std::size_t at) {
   return {value, sequence.length};
 }
 
-// Appends the UTF-8 form of a Unicode scalar value.
-void appendScalar(std::string& out, char32_t scalar);
+// Appends the UTF-8 form of a Unicode scalar value. Inline: the JSON reader calls it for every
+// Unicode escape.
+inline void appendScalar(std::string& out, char32_t scalar) {
+  if (scalar < 0x80) {
+    out += static_cast<char>(scalar);
+  } else if (scalar < 0x800) {
+    const char bytes[] = {static_cast<char>(0xC0 | scalar >> 6), static_cast<char>(0x80 | (scalar & 0x3F))};
+    out.append(bytes, 2);
+  } else if (scalar < 0x10000) {
+    const char bytes[] = {static_cast<char>(0xE0 | scalar >> 12), static_cast<char>(0x80 | (scalar >> 6 & 0x3F)),
+                          static_cast<char>(0x80 | (scalar & 0x3F))};
+    out.append(bytes, 3);
+  } else {
+    const char bytes[] = {static_cast<char>(0xF0 | scalar >> 18), static_cast<char>(0x80 | (scalar >> 12 & 0x3F)),
+                          static_cast<char>(0x80 | (scalar >> 6 & 0x3F)), static_cast<char>(0x80 | (scalar & 0x3F))};
+    out.append(bytes, 4);
+  }
+}
 
 // The bytes as UTF-8 text: every ill-formed sequence becomes U+FFFD, one per maximal subpart.
 // Well-formed text comes back unchanged.
