@@ -98,10 +98,7 @@ KeyCodeMap currentLayoutKeyCodes(Input& input) {
   KeyCodeMap map;
   for (uint16_t code = 0; code < 128; ++code) {
     const auto typed = input.keyCharacter(code);
-    if (!typed || typed->empty()) continue;
-    // Exactly one UTF-16 code unit: one scalar of the basic multilingual plane.
-    const Scalar scalar = decodeScalar(*typed, 0);
-    if (scalar.length != typed->size() || scalar.value > 0xFFFF) continue;
+    if (!typed || utf16Length(*typed) != 1) continue;  // one scalar of the basic multilingual plane
     std::string lower = lowerCased(*typed);
     if (graphemeCount(lower) != 1) continue;
     const char32_t first = decodeScalar(lower, 0).value;
