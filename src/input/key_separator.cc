@@ -28,15 +28,6 @@ std::optional<std::size_t> separatorEnd(std::string_view text, std::size_t sign)
   return end;
 }
 
-std::size_t skipWhiteSpace(std::string_view text, std::size_t at) {
-  while (at < text.size()) {
-    const Scalar scalar = decodeScalar(text, at);
-    if (!isWhiteSpace(scalar.value)) break;
-    at += scalar.length;
-  }
-  return at;
-}
-
 }  // namespace
 
 std::vector<std::string_view> splitAtSeparators(std::string_view text) {

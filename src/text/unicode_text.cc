@@ -35,13 +35,17 @@ bool isWhiteSpace(char32_t scalar) {
 
 bool isSeparator(char32_t scalar) { return scalar >= 0x20 && scalar != 0x85 && isWhiteSpace(scalar); }
 
-std::string_view trimWhiteSpace(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const Scalar first = decodeScalar(text, start);
-    if (!isWhiteSpace(first.value)) break;
-    start += first.length;
+std::size_t skipWhiteSpace(std::string_view text, std::size_t at) {
+  while (at < text.size()) {
+    const Scalar scalar = decodeScalar(text, at);
+    if (!isWhiteSpace(scalar.value)) break;
+    at += scalar.length;
   }
+  return at;
+}
+
+std::string_view trimWhiteSpace(std::string_view text) {
+  const std::size_t start = skipWhiteSpace(text, 0);
   std::size_t end = text.size();
   while (end > start) {
     // The last scalar starts at most three continuation bytes back; where the bytes before the

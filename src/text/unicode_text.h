@@ -17,6 +17,10 @@ bool isWhiteSpace(char32_t scalar);
 // General category Zs, Zl or Zp: the white space that is not a control character.
 bool isSeparator(char32_t scalar);
 
+// The end (byte offset) of the run of white space that starts at byte `at`: `at` itself when
+// there is none there.
+std::size_t skipWhiteSpace(std::string_view text, std::size_t at);
+
 // The text without white space (isWhiteSpace) at either end.
 std::string_view trimWhiteSpace(std::string_view text);
 

@@ -199,6 +199,14 @@ TEST(TrimWhiteSpace, LeavesIllFormedEndsAlone) {
   }
 }
 
+TEST(SkipWhiteSpace, StopsAtTheFirstScalarThatIsNotWhiteSpace) {
+  const std::string text = "a \t\xE3\x80\x80" "b\xC2";
+  EXPECT_EQ(skipWhiteSpace(text, 0), 0u);
+  EXPECT_EQ(skipWhiteSpace(text, 1), 6u);
+  EXPECT_EQ(skipWhiteSpace(text, 7), 7u);  // a cut-off sequence is not white space
+  EXPECT_EQ(skipWhiteSpace(" ", 1), 1u);
+}
+
 TEST(Utf16Length, CountsTwoUnitsAboveTheBasicPlane) {
   const std::pair<std::string, std::size_t> cases[] = {
       {"", 0}, {"ab", 2}, {"\u00E9\u20AC", 2}, {"\U0001F600", 2}, {"e\u0301\U0001F1E9\U0001F1EA", 6},
