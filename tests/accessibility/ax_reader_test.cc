@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../fixtures/quiet_workspace.h"
 #include "protocol/helper_error.h"
 
 namespace quorl {
@@ -103,7 +104,7 @@ class FakeAccessibility final : public Accessibility {
 };
 
 // Only the running-application look-up is used by the reader.
-class FakeWorkspace final : public Workspace {
+class FakeWorkspace final : public QuietWorkspace {
  public:
   std::map<int32_t, RunningApp> apps;
 
@@ -111,19 +112,6 @@ class FakeWorkspace final : public Workspace {
     auto app = apps.find(pid);
     return app == apps.end() ? std::nullopt : std::optional(app->second);
   }
-  std::vector<RunningApp> runningApplications() override { return {}; }
-  std::optional<RunningApp> frontApplication() override { return std::nullopt; }
-  std::optional<Image> applicationIcon(int32_t, int64_t) override { return std::nullopt; }
-  std::optional<Image> fileIcon(const std::string&, int64_t) override { return std::nullopt; }
-  std::optional<std::string> applicationPath(const std::string&) override { return std::nullopt; }
-  std::optional<std::vector<std::string>> listFolder(const std::string&) override { return std::nullopt; }
-  std::optional<BundleInfo> bundle(const std::string&) override { return std::nullopt; }
-  std::vector<std::string> applicationFolders() override { return {}; }
-  void launch(const std::string&, std::function<void(Outcome<int32_t>)>) override {}
-  bool activate(int32_t) override { return false; }
-  bool unhide(int32_t) override { return false; }
-  std::optional<std::string> hostName() override { return std::nullopt; }
-  OSVersion osVersion() override { return {}; }
 };
 
 // The snapshot's shape by titles: "win(a(a1 a2) b)".

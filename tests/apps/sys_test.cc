@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "../fixtures/quiet_workspace.h"
+
 namespace quorl {
 namespace {
 
 // The window server, workspace and main thread as each test sets them up. It counts running-
 // application look-ups per process and notes whether the front application was read inside a
 // hop to the main thread.
-class FakeSystem final : public WindowServer, public Workspace, public MainThread {
+class FakeSystem final : public WindowServer, public QuietWorkspace, public MainThread {
  public:
   std::vector<RawWindow> rawWindows;
   std::vector<RawDisplay> rawDisplays;
@@ -43,17 +45,6 @@ class FakeSystem final : public WindowServer, public Workspace, public MainThrea
     if (!onMain_) ++frontReadsOffMain;
     return front;
   }
-  std::vector<RunningApp> runningApplications() override { return {}; }
-  std::optional<Image> applicationIcon(int32_t, int64_t) override { return std::nullopt; }
-  std::optional<Image> fileIcon(const std::string&, int64_t) override { return std::nullopt; }
-  std::optional<std::string> applicationPath(const std::string&) override { return std::nullopt; }
-  std::optional<std::vector<std::string>> listFolder(const std::string&) override { return std::nullopt; }
-  std::optional<BundleInfo> bundle(const std::string&) override { return std::nullopt; }
-  std::vector<std::string> applicationFolders() override { return {}; }
-  void launch(const std::string&, std::function<void(Outcome<int32_t>)>) override {}
-  bool activate(int32_t) override { return false; }
-  bool unhide(int32_t) override { return false; }
-  std::optional<std::string> hostName() override { return std::nullopt; }
   OSVersion osVersion() override { return {14, 5, 1}; }
 
   void runSync(const std::function<void()>& work) override {
