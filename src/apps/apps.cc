@@ -24,7 +24,6 @@ constexpr double frontWaitRunning = 2;
 constexpr double frontWaitLaunched = 5;
 constexpr double frontPollInterval = 0.05;
 constexpr double launchTimeout = 20;
-constexpr std::string_view bundleSuffix = ".app";
 
 std::string_view trimSpacesAndTabs(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
@@ -100,7 +99,7 @@ std::optional<JSON> Apps::info(std::string_view query) {
   const std::optional<BundleInfo> bundle = workspace.bundle(*path);
   if (!bundle) return std::nullopt;
   return describe(
-      bundle->bundleId, withoutEvery(bundle->displayName, bundleSuffix),
+      bundle->bundleId, withoutEvery(bundle->displayName, workspace.bundleSuffix()),
       [&](int64_t side) { return workspace.fileIcon(*path, side); }, false);
 }
 
@@ -168,12 +167,13 @@ std::optional<std::string> Apps::icon(const std::string& bundleId, const IconDra
 
 std::optional<std::string> Apps::installedPath(std::string_view query) {
   Workspace& workspace = platform_.workspace;
+  const std::string bundleSuffix = workspace.bundleSuffix();
   if (query.find('.') != std::string_view::npos && !query.ends_with(bundleSuffix)) {
     if (std::optional<std::string> path = workspace.applicationPath(std::string(query))) return path;
   }
   const std::string_view base =
       query.ends_with(bundleSuffix) ? query.substr(0, query.size() - bundleSuffix.size()) : query;
-  const std::string target = lowerCased(base) + std::string(bundleSuffix);
+  const std::string target = lowerCased(base) + bundleSuffix;
   for (const std::string& folder : workspace.applicationFolders()) {
     const std::optional<std::vector<std::string>> entries = workspace.listFolder(folder);
     if (!entries) continue;

@@ -8,9 +8,10 @@
 //
 // Contract
 //
-// - Implementers: one backend object per process implements every interface below (the simulated
-//   desktop in sim/, the X11 + AT-SPI2 desktop in x11/). `main` creates it once and hands the
-//   groups out by reference through `Platform`; there are no singletons.
+// - Implementers: one backend per process implements every interface below (the simulated
+//   desktop in sim/, one object; the X11 + AT-SPI2 desktop in x11/, one object per group).
+//   `main` creates it once and hands the groups out by reference through `Platform`; there are
+//   no singletons.
 // - Threads: every call is made from the request queue, one call at a time, except for
 //   (a) the work handed to `MainThread::runSync`, which runs on the main thread while the request
 //   queue waits for it, and (b) the completion callbacks of the asynchronous calls
@@ -361,6 +362,9 @@ class Workspace {
   virtual std::optional<BundleInfo> bundle(const std::string& path) = 0;
   // The folders that hold installed applications, in search order.
   virtual std::vector<std::string> applicationFolders() = 0;
+  // How the name of an installed application's entry in those folders ends (".app" for a
+  // bundle, ".desktop" for a desktop entry).
+  virtual std::string bundleSuffix() = 0;
 
   // Launches the application at `path` and activates it; `done` gets the new process id or the
   // platform's error, as for the screen capture calls.

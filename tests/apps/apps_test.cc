@@ -86,6 +86,7 @@ class ForwardingWorkspace : public Workspace {
   }
   std::optional<BundleInfo> bundle(const std::string& path) override { return inner_.bundle(path); }
   std::vector<std::string> applicationFolders() override { return inner_.applicationFolders(); }
+  std::string bundleSuffix() override { return inner_.bundleSuffix(); }
   void launch(const std::string& path, std::function<void(Outcome<int32_t>)> done) override {
     inner_.launch(path, std::move(done));
   }

@@ -345,6 +345,8 @@ std::vector<std::string> SimDesktop::applicationFolders() {
   return scene_.applicationFolders;
 }
 
+std::string SimDesktop::bundleSuffix() { return ".app"; }
+
 void SimDesktop::launch(const std::string& path, std::function<void(Outcome<int32_t>)> done) {
   Outcome<int32_t> outcome = PlatformError{};
   {

@@ -133,6 +133,7 @@ class SimDesktop final : public Accessibility,
   std::optional<std::vector<std::string>> listFolder(const std::string& path) override;
   std::optional<BundleInfo> bundle(const std::string& path) override;
   std::vector<std::string> applicationFolders() override;
+  std::string bundleSuffix() override;
   void launch(const std::string& path, std::function<void(Outcome<int32_t>)> done) override;
   bool activate(int32_t pid) override;
   bool unhide(int32_t pid) override;
