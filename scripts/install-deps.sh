@@ -15,6 +15,7 @@ packages=(
   librsvg2-common libpixman-1-dev
   # the private desktop session of the x11 tests and the demo
   xvfb x11-utils openbox dbus dbus-x11 at-spi2-core gtk-3-examples x11-xkb-utils xdotool scrot python3-pyatspi
+  python3-gi gir1.2-gtk-3.0
   adwaita-icon-theme hicolor-icon-theme
 )
 
