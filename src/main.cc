@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "commands/system_handler.h"
-#include "platform/sim/main_loop.h"
+#include "platform/main_loop.h"
 #include "platform/sim/sim_desktop.h"
 #include "protocol/line_loop.h"
 

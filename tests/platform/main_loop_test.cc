@@ -1,4 +1,4 @@
-#include "platform/sim/main_loop.h"
+#include "platform/main_loop.h"
 
 #include <gtest/gtest.h>
 
