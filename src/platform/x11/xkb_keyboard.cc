@@ -1,0 +1,217 @@
+#include "platform/x11/xkb_keyboard.h"
+
+#include <xcb/xtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+#include <xkbcommon/xkbcommon-x11.h>
+
+#include <algorithm>
+#include <array>
+
+#include "platform/x11/x_connection.h"
+#include "platform/x11/xkb_key_positions.h"
+#include "text/utf8.h"
+
+namespace quorl {
+
+namespace {
+
+using std::chrono::steady_clock;
+
+// GTK 3 reloads the keymap lazily after the server announces a change: keys typed at once after
+// binding new characters came out as the old mapping (measured with GTK 3.24 under Xvfb). This
+// pause lets it catch up.
+constexpr auto keymapSettle = std::chrono::milliseconds(50);
+// The spare keys are given back this long after the last typing. The keys typed before must
+// have been read by the application by then: it translates them with the mapping it holds when
+// it reads them, not when they were sent.
+constexpr auto restoreDelay = std::chrono::milliseconds(500);
+// keyCharacter is asked once per key position in a burst; within this time the layout read at
+// the start of the burst still counts.
+constexpr auto layoutRecheck = std::chrono::milliseconds(20);
+
+// The modifier flags of the platform and the modifier keys that stand for them. fn has none: a
+// PC keyboard handles it in its firmware and never sends it.
+struct ModifierKey {
+  uint64_t flag;
+  xkb_keysym_t keysym;
+};
+constexpr std::array<ModifierKey, 4> modifierKeys{{
+    {0x100000, XKB_KEY_Super_L},  // command
+    {0x40000, XKB_KEY_Control_L},
+    {0x80000, XKB_KEY_Alt_L},  // option
+    {0x20000, XKB_KEY_Shift_L},
+}};
+
+}  // namespace
+
+std::unique_ptr<XkbKeyboard> XkbKeyboard::open(xcb_connection_t* connection) {
+  const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection, &xcb_test_id);
+  if (xtest == nullptr || !xtest->present) return nullptr;
+  if (!xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                   XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr)) {
+    return nullptr;
+  }
+  const int32_t deviceId = xkb_x11_get_core_keyboard_device_id(connection);
+  if (deviceId < 0) return nullptr;
+  return std::unique_ptr<XkbKeyboard>(new XkbKeyboard(connection, deviceId));
+}
+
+XkbKeyboard::XkbKeyboard(xcb_connection_t* connection, int32_t deviceId)
+    : connection_(connection), deviceId_(deviceId), spareKeys_(connection) {
+  restorer_ = std::thread([this] { restoreWhenIdle(); });
+}
+
+XkbKeyboard::~XkbKeyboard() {
+  {
+    std::lock_guard guard(lock_);
+    stopping_ = true;
+  }
+  restoreSignal_.notify_all();
+  restorer_.join();
+  std::lock_guard guard(lock_);
+  for (const xkb_keycode_t key : heldModifiers_) fakeKey(key, false);
+  spareKeys_.restore();
+}
+
+bool XkbKeyboard::refresh() {
+  std::optional<CoreKeyMapping> mapping = CoreKeyMapping::read(connection_);
+  if (!mapping) return false;
+  if (!keymap_ || mapping != coreMapping_) {
+    std::optional<XkbKeymap> keymap = XkbKeymap::read(connection_, deviceId_);
+    if (!keymap) return false;
+    keymap_ = std::move(keymap);
+    coreMapping_ = std::move(mapping);
+    typable_.reset();
+    spareKeys_.forgetReplaced(*coreMapping_);
+  }
+  const std::optional<XkbLockState> state = keymap_->readState(connection_, deviceId_);
+  if (!state) return false;
+  if (*state != lockState_) typable_.reset();
+  lockState_ = *state;
+  refreshedAt_ = steady_clock::now();
+  return true;
+}
+
+const std::unordered_map<char32_t, KeyChord>& XkbKeyboard::typable() {
+  if (!typable_) typable_ = keymap_->typableCharacters(lockState_);
+  return *typable_;
+}
+
+void XkbKeyboard::fakeKey(xkb_keycode_t key, bool down) {
+  xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, static_cast<uint8_t>(key), XCB_CURRENT_TIME,
+                      XCB_NONE, 0, 0, 0);
+}
+
+void XkbKeyboard::sync() {
+  XcbReply<xcb_get_input_focus_reply_t> reply(
+      xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
+bool XkbKeyboard::press(bool down, uint16_t keyCode, uint64_t flags) {
+  std::lock_guard guard(lock_);
+  const std::optional<std::string_view> name = xkbKeyName(keyCode);
+  if (!name || !refresh()) return false;
+  const std::optional<xkb_keycode_t> key = keymap_->keyNamed(*name);
+  if (!key) return false;
+  std::vector<xkb_keycode_t> modifiers;
+  for (const ModifierKey& modifier : modifierKeys) {
+    if ((flags & modifier.flag) == 0) continue;
+    const std::optional<xkb_keycode_t> modifierKey = keymap_->keyWithKeysym(modifier.keysym);
+    if (!modifierKey) return false;
+    if (*modifierKey != *key) modifiers.push_back(*modifierKey);
+  }
+  if (down) {
+    // Modifier keys held for an earlier press that this one does not want are let go first.
+    for (const xkb_keycode_t held : heldModifiers_) {
+      if (std::find(modifiers.begin(), modifiers.end(), held) == modifiers.end()) fakeKey(held, false);
+    }
+    for (const xkb_keycode_t modifier : modifiers) {
+      if (std::find(heldModifiers_.begin(), heldModifiers_.end(), modifier) == heldModifiers_.end()) fakeKey(modifier, true);
+    }
+    heldModifiers_ = modifiers;
+    fakeKey(*key, true);
+  } else {
+    fakeKey(*key, false);
+    for (const xkb_keycode_t held : heldModifiers_) fakeKey(held, false);
+    heldModifiers_.clear();
+  }
+  sync();
+  return true;
+}
+
+bool XkbKeyboard::type(std::string_view text) {
+  std::vector<char32_t> characters;
+  for (size_t at = 0; at < text.size();) {
+    const Scalar scalar = decodeScalar(text, at);
+    characters.push_back(scalar.value);
+    at += scalar.length;
+  }
+  std::unique_lock guard(lock_);
+  if (!refresh()) return false;
+  std::vector<char32_t> missing;
+  for (const char32_t character : characters) {
+    if (!typable().contains(character)) missing.push_back(character);
+  }
+  if (!missing.empty()) {
+    std::vector<xkb_keycode_t> freeKeys = keymap_->keysWithoutSymbols();
+    if (!spareKeys_.bind(missing, freeKeys) || !refresh()) return false;
+    // The server decides how a core mapping becomes XKB levels: what the keys type now is read
+    // back rather than assumed.
+    for (const char32_t character : missing) {
+      if (!typable().contains(character)) return false;
+    }
+    guard.unlock();
+    std::this_thread::sleep_for(keymapSettle);
+    guard.lock();
+    // A new layout may have come meanwhile.
+    if (!refresh()) return false;
+    for (const char32_t character : characters) {
+      if (!typable().contains(character)) return false;
+    }
+  }
+  spareKeys_.use(characters);
+  for (const char32_t character : characters) {
+    const KeyChord& chord = typable().at(character);
+    for (const xkb_keycode_t modifier : chord.modifiers) fakeKey(modifier, true);
+    fakeKey(chord.key, true);
+    fakeKey(chord.key, false);
+    for (const xkb_keycode_t modifier : chord.modifiers) fakeKey(modifier, false);
+  }
+  sync();
+  if (!spareKeys_.empty()) {
+    restoreAt_ = steady_clock::now() + restoreDelay;
+    restoreSignal_.notify_all();
+  }
+  return true;
+}
+
+std::optional<std::string> XkbKeyboard::keyCharacter(uint16_t keyCode) {
+  std::lock_guard guard(lock_);
+  const std::optional<std::string_view> name = xkbKeyName(keyCode);
+  if (!name) return std::nullopt;
+  if (!keymap_ || steady_clock::now() - refreshedAt_ > layoutRecheck) {
+    if (!refresh()) return std::nullopt;
+  }
+  const std::optional<xkb_keycode_t> key = keymap_->keyNamed(*name);
+  if (!key) return std::nullopt;
+  return keymap_->character(*key, lockState_.group);
+}
+
+void XkbKeyboard::restoreWhenIdle() {
+  std::unique_lock guard(lock_);
+  while (!stopping_) {
+    if (!restoreAt_) {
+      restoreSignal_.wait(guard);
+    } else if (steady_clock::now() < *restoreAt_) {
+      restoreSignal_.wait_until(guard, *restoreAt_);
+    } else {
+      restoreAt_.reset();
+      // Keys of a layout set meanwhile are not ours to clear.
+      if (std::optional<CoreKeyMapping> mapping = CoreKeyMapping::read(connection_)) spareKeys_.forgetReplaced(*mapping);
+      spareKeys_.restore();
+      sync();
+    }
+  }
+}
+
+}  // namespace quorl
