@@ -1,0 +1,366 @@
+#include "platform/x11/x11_workspace.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "platform/x11/app_identity.h"
+#include "platform/x11/desktop_entries.h"
+#include "platform/x11/host_info.h"
+#include "platform/x11/icon_theme.h"
+#include "platform/x11/text_file.h"
+
+extern char** environ;
+
+namespace quorl {
+namespace {
+
+// The source indication of an activation request sent for the user by a pager or taskbar, which
+// window managers honour without their focus-stealing prevention.
+constexpr uint32_t pagerSource = 2;
+
+// The window that stands for a process: its front-most normal window, else its front-most one.
+const XWindow* mainWindow(const std::vector<const XWindow*>& windows) {
+  auto normal = std::ranges::find_if(windows, [](const XWindow* window) { return window->normal; });
+  return normal != windows.end() ? *normal : windows.front();
+}
+
+std::vector<const XWindow*> windowsOf(const std::vector<XWindow>& windows, int32_t pid) {
+  std::vector<const XWindow*> owned;
+  for (const XWindow& window : windows) {
+    if (window.pid == pid) owned.push_back(&window);
+  }
+  return owned;
+}
+
+RunningApp accessoryApp(int32_t pid, const std::string& accessibleName, const std::vector<InstalledEntry>& entries) {
+  RunningApp app;
+  app.pid = pid;
+  app.policy = ActivationPolicy::accessory;
+  const InstalledEntry* entry = entryOfAccessibleName(accessibleName, entries);
+  if (entry) {
+    app.bundleId = bundleIdOfEntry(entry->id);
+    if (!entry->entry.name.empty()) app.name = entry->entry.name;
+  } else if (!accessibleName.empty()) {
+    app.bundleId = accessibleName;
+  }
+  if (!app.name && !accessibleName.empty()) app.name = accessibleName;
+  return app;
+}
+
+std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The owners of the C structures posix_spawn takes.
+struct SpawnActions {
+  posix_spawn_file_actions_t actions;
+  SpawnActions() { posix_spawn_file_actions_init(&actions); }
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+};
+struct SpawnAttributes {
+  posix_spawnattr_t attributes;
+  SpawnAttributes() { posix_spawnattr_init(&attributes); }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+};
+
+// Starts the program detached from this process: in a session of its own, with the standard
+// streams on /dev/null (an application that outlives us must not write into the host's pipes, nor
+// die of SIGPIPE when the host closes them), none of our other descriptors, default signal
+// handling and no blocked signals (we ignore SIGPIPE). Answers the process id, or the errno
+// description of why it could not start.
+Outcome<int32_t> spawnDetached(const std::vector<std::string>& arguments,
+                                        const std::optional<std::string>& workingDirectory) {
+  SpawnActions actions;
+  posix_spawn_file_actions_addopen(&actions.actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions.actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions.actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&actions.actions, 3);
+  if (workingDirectory) posix_spawn_file_actions_addchdir_np(&actions.actions, workingDirectory->c_str());
+  SpawnAttributes attributes;
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t all;
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes.attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes.attributes, &all);
+  posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int error = posix_spawnp(&pid, argv[0], &actions.actions, &attributes.attributes, argv.data(), environ);
+  if (error != 0) return PlatformError{arguments.front() + ": " + std::strerror(error)};
+  // Reaps the application when it ends, so that it does not stay behind as a zombie of ours.
+  std::thread([pid] {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return static_cast<int32_t>(pid);
+}
+
+// Why an entry cannot be started; absent when it can.
+std::optional<std::string> launchProblem(const std::optional<DesktopEntry>& entry) {
+  if (!entry) return "it is not a desktop entry";
+  if (!isApplication(*entry)) return "it is not an application entry";
+  if (!entry->exec) return "it has no Exec line";
+  if (entry->terminal) return "it runs in a terminal";
+  return std::nullopt;
+}
+
+}  // namespace
+
+X11Workspace::X11Workspace(XConnection* connection, AccessibleApplications accessibleApplications)
+    : connection_(connection), accessibleApplications_(std::move(accessibleApplications)) {}
+
+std::optional<std::string> X11Workspace::bundleIdOf(const XWindow& window) {
+  return windowBundleId(window, *entries_.applications());
+}
+
+std::vector<XWindow> X11Workspace::windows() {
+  if (!connection_) return {};
+  return listWindows(*connection_);
+}
+
+RunningApp X11Workspace::windowedApp(int32_t pid, const std::vector<const XWindow*>& windows,
+                                     const std::function<std::optional<std::string>()>& accessibleName,
+                                     const std::vector<InstalledEntry>& entries) {
+  const XWindow& main = *mainWindow(windows);
+  RunningApp app;
+  app.pid = pid;
+  app.bundleId = windowBundleId(main, entries);
+  if (const InstalledEntry* entry = matchingEntry(main, entries); entry && !entry->entry.name.empty()) {
+    app.name = entry->entry.name;
+  } else if (std::optional<std::string> name = accessibleName(); name && !name->empty()) {
+    app.name = std::move(name);
+  } else if (!main.wmClass.empty()) {
+    app.name = main.wmClass;
+  }
+  const bool regular = std::ranges::any_of(windows, [](const XWindow* window) { return window->normal; });
+  app.policy = regular ? ActivationPolicy::regular : ActivationPolicy::accessory;
+  app.hidden = regular && std::ranges::all_of(windows, [](const XWindow* window) {
+                 return !window->normal || window->minimized;
+               });
+  return app;
+}
+
+std::vector<RunningApp> X11Workspace::runningApplications() {
+  const std::vector<XWindow> all = windows();
+  const auto entries = entries_.applications();
+  std::map<int32_t, std::vector<const XWindow*>> byProcess;
+  for (const XWindow& window : all) {
+    if (window.pid) byProcess[*window.pid].push_back(&window);
+  }
+  const std::vector<std::pair<int32_t, std::string>> accessible =
+      accessibleApplications_ ? accessibleApplications_() : std::vector<std::pair<int32_t, std::string>>{};
+  std::map<int32_t, RunningApp> apps;
+  for (const auto& [pid, owned] : byProcess) {
+    const int32_t owner = pid;
+    auto accessibleName = [&]() -> std::optional<std::string> {
+      auto found = std::ranges::find_if(accessible, [&](const auto& app) { return app.first == owner; });
+      if (found == accessible.end()) return std::nullopt;
+      return found->second;
+    };
+    apps.emplace(pid, windowedApp(pid, owned, accessibleName, *entries));
+  }
+  for (const auto& [pid, name] : accessible) {
+    if (pid > 0 && !apps.contains(pid)) apps.emplace(pid, accessoryApp(pid, name, *entries));
+  }
+  std::vector<RunningApp> list;
+  for (auto& [pid, app] : apps) list.push_back(std::move(app));
+  return list;
+}
+
+std::optional<RunningApp> X11Workspace::frontApplication() {
+  if (!connection_) return std::nullopt;
+  const std::optional<uint32_t> active = activeWindow(*connection_);
+  if (!active) return std::nullopt;
+  const std::vector<XWindow> all = windows();
+  auto window = std::ranges::find_if(all, [&](const XWindow& each) { return each.id == *active; });
+  if (window == all.end() || !window->pid) return std::nullopt;
+  const int32_t pid = *window->pid;
+  return windowedApp(pid, windowsOf(all, pid), [&] { return accessibleNameOf(pid); }, *entries_.applications());
+}
+
+std::optional<RunningApp> X11Workspace::runningApplication(int32_t pid) {
+  const std::vector<XWindow> all = windows();
+  const std::vector<const XWindow*> owned = windowsOf(all, pid);
+  if (!owned.empty()) {
+    return windowedApp(pid, owned, [&] { return accessibleNameOf(pid); }, *entries_.applications());
+  }
+  if (pid <= 0) return std::nullopt;
+  const std::optional<std::string> name = accessibleNameOf(pid);
+  if (!name) return std::nullopt;
+  return accessoryApp(pid, *name, *entries_.applications());
+}
+
+std::optional<std::string> X11Workspace::accessibleNameOf(int32_t pid) {
+  if (!accessibleApplications_) return std::nullopt;
+  for (auto& [owner, name] : accessibleApplications_()) {
+    if (owner == pid) return std::move(name);
+  }
+  return std::nullopt;
+}
+
+std::optional<InstalledEntry> X11Workspace::entryOfProcess(int32_t pid) {
+  const auto entries = entries_.applications();
+  const std::vector<XWindow> all = windows();
+  const std::vector<const XWindow*> owned = windowsOf(all, pid);
+  const InstalledEntry* entry = nullptr;
+  if (!owned.empty()) {
+    entry = matchingEntry(*mainWindow(owned), *entries);
+  } else if (std::optional<std::string> name = accessibleNameOf(pid)) {
+    entry = entryOfAccessibleName(*name, *entries);
+  }
+  if (!entry) return std::nullopt;
+  return *entry;
+}
+
+std::optional<Image> X11Workspace::applicationIcon(int32_t pid, int64_t side) {
+  const std::optional<InstalledEntry> entry = entryOfProcess(pid);
+  if (!entry || !entry->entry.icon) return std::nullopt;
+  const std::optional<std::string> file = findIconFile(*entry->entry.icon, side);
+  if (!file) return std::nullopt;
+  return drawIconFile(*file, side);
+}
+
+std::optional<Image> X11Workspace::fileIcon(const std::string& path, int64_t side) {
+  const std::optional<std::string> text = readTextFile(path);
+  const std::optional<DesktopEntry> entry = text ? parseDesktopEntry(*text) : std::nullopt;
+  if (!entry || !entry->icon) return std::nullopt;
+  const std::optional<std::string> file = findIconFile(*entry->icon, side);
+  if (!file) return std::nullopt;
+  return drawIconFile(*file, side);
+}
+
+std::optional<std::string> X11Workspace::applicationPath(const std::string& bundleId) {
+  const std::optional<InstalledEntry> entry = entries_.find(bundleId + std::string(desktopSuffix));
+  if (!entry) return std::nullopt;
+  return entry->path;
+}
+
+std::optional<std::vector<std::string>> X11Workspace::listFolder(const std::string& path) {
+  std::error_code error;
+  std::vector<std::string> names;
+  for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+    names.push_back(it->path().filename().string());
+  }
+  if (error) return std::nullopt;
+  std::ranges::sort(names);
+  // In an application folder, an entry file is listed only when it is the one its id names and it
+  // shows in listings: hidden, deleted, shadowed and non-application files are not installed
+  // applications.
+  const std::vector<std::string> folders = applicationFolders();
+  const auto folder = std::ranges::find_if(folders, [&](const std::string& each) {
+    std::error_code same;
+    return std::filesystem::equivalent(each, path, same);
+  });
+  if (folder == folders.end()) return names;
+  const auto entries = entries_.applications();
+  std::erase_if(names, [&](const std::string& name) {
+    if (!name.ends_with(desktopSuffix)) return false;
+    auto entry = std::ranges::find_if(*entries, [&](const InstalledEntry& each) { return each.id == name; });
+    return entry == entries->end() || entry->path != *folder + "/" + name || !isListed(entry->entry);
+  });
+  return names;
+}
+
+std::optional<BundleInfo> X11Workspace::bundle(const std::string& path) {
+  const std::optional<std::string> text = readTextFile(path);
+  const std::optional<DesktopEntry> entry = text ? parseDesktopEntry(*text) : std::nullopt;
+  if (!entry || !isApplication(*entry)) return std::nullopt;
+  std::optional<std::string> id;
+  for (const std::string& folder : applicationFolders()) {
+    if ((id = desktopFileId(folder, path))) break;
+  }
+  const std::string bundleId = bundleIdOfEntry(id ? *id : fileName(path));
+  return BundleInfo{bundleId, entry->name.empty() ? bundleId : entry->name};
+}
+
+std::vector<std::string> X11Workspace::applicationFolders() { return quorl::applicationFolders(); }
+
+std::string X11Workspace::bundleSuffix() { return std::string(desktopSuffix); }
+
+void X11Workspace::launch(const std::string& path, std::function<void(Outcome<int32_t>)> done) {
+  const std::optional<std::string> text = readTextFile(path);
+  if (!text) {
+    done(PlatformError{"The desktop entry " + path + " can't be read."});
+    return;
+  }
+  const std::optional<DesktopEntry> entry = parseDesktopEntry(*text);
+  if (std::optional<std::string> problem = launchProblem(entry)) {
+    done(PlatformError{"The desktop entry " + path + " can't be started: " + *problem + "."});
+    return;
+  }
+  std::vector<std::string> arguments;
+  try {
+    arguments = execArguments(*entry->exec);
+  } catch (const DesktopEntryError& error) {
+    done(PlatformError{"The desktop entry " + path + " can't be started: " + error.what() + "."});
+    return;
+  }
+  Outcome<int32_t> started = spawnDetached(arguments, entry->path);
+  if (auto* error = std::get_if<PlatformError>(&started)) {
+    error->message = "The desktop entry " + path + " can't be started: " + error->message + ".";
+  }
+  done(std::move(started));
+}
+
+void X11Workspace::requestActivation(uint32_t window) {
+  xcb_connection_t* xcb = connection_->xcb();
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = connection_->atom("_NET_ACTIVE_WINDOW");
+  event.data.data32[0] = pagerSource;
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  const uint32_t above = XCB_STACK_MODE_ABOVE;
+  // Checked requests whose answers are dropped: an error (the window went away meanwhile) must not
+  // pile up in the event queue nobody reads, and the caller need not wait for a round trip.
+  xcb_discard_reply(xcb, xcb_send_event_checked(xcb, 0, connection_->root(),
+                                                XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                                reinterpret_cast<const char*>(&event))
+                             .sequence);
+  xcb_discard_reply(xcb, xcb_configure_window_checked(xcb, window, XCB_CONFIG_WINDOW_STACK_MODE, &above).sequence);
+  xcb_flush(xcb);
+}
+
+bool X11Workspace::activate(int32_t pid) {
+  const std::vector<XWindow> all = windows();
+  const std::vector<const XWindow*> owned = windowsOf(all, pid);
+  auto top = std::ranges::find_if(owned, [](const XWindow* window) { return window->normal; });
+  if (top == owned.end()) return false;
+  requestActivation((*top)->id);
+  return true;
+}
+
+bool X11Workspace::unhide(int32_t pid) {
+  const std::vector<XWindow> all = windows();
+  const std::vector<const XWindow*> owned = windowsOf(all, pid);
+  auto normal = std::ranges::find_if(owned, [](const XWindow* window) { return window->normal; });
+  if (normal == owned.end()) return false;
+  // Mapping a minimized (iconic) window asks the window manager to show it again.
+  xcb_connection_t* xcb = connection_->xcb();
+  for (const XWindow* window : owned) {
+    if (window->normal && window->minimized) xcb_discard_reply(xcb, xcb_map_window_checked(xcb, window->id).sequence);
+  }
+  requestActivation((*normal)->id);
+  return true;
+}
+
+std::optional<std::string> X11Workspace::hostName() { return linuxHostName(); }
+
+OSVersion X11Workspace::osVersion() { return linuxOSVersion(); }
+
+}  // namespace quorl
