@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/x11/x11_screen_frames.h"
+
 // Layers, in the ordering the platform-free code expects of a window list (ordinary windows at 0,
 // what always floats above them higher, the desktop below):
 //   -1   the desktop (_NET_WM_WINDOW_TYPE_DESKTOP); the window server leaves it out of its list
@@ -140,28 +142,7 @@ TopLevel readTopLevel(Reader& reader) {
   if (const auto stacking = reader.reply(stackingCookie); stacking && stacking->type == XCB_ATOM_WINDOW) {
     top.clients = windowIds(stacking.get());
   }
-  if (!top.clients) return top;
-
-  // Walk up from each client to the root, one level of parents per round of requests in flight.
-  std::vector<std::pair<uint32_t, uint32_t>> pending;  // client, window to ask for its parent
-  for (const uint32_t client : *top.clients) pending.emplace_back(client, client);
-  while (!pending.empty()) {
-    std::vector<xcb_query_tree_cookie_t> cookies;
-    cookies.reserve(pending.size());
-    for (const auto& [client, window] : pending) cookies.push_back(xcb_query_tree(c, window));
-    std::vector<std::pair<uint32_t, uint32_t>> next;
-    for (size_t i = 0; i < pending.size(); ++i) {
-      const auto tree = reader.reply(cookies[i]);
-      if (!tree) continue;
-      const auto [client, window] = pending[i];
-      if (tree->parent == root) {
-        top.frameOf[client] = window;
-      } else if (tree->parent != XCB_WINDOW_NONE) {
-        next.emplace_back(client, tree->parent);
-      }
-    }
-    pending = std::move(next);
-  }
+  if (top.clients) top.frameOf = rootChildrenHolding(reader.connection(), *top.clients);
   return top;
 }
 

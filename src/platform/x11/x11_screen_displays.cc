@@ -1,0 +1,49 @@
+#include "platform/x11/x11_screen_displays.h"
+
+#include <xcb/randr.h>
+
+namespace quorl {
+
+namespace {
+
+RawDisplay display(uint32_t id, int64_t x, int64_t y, int64_t width, int64_t height) {
+  return {id, Rect{static_cast<double>(x), static_cast<double>(y), static_cast<double>(width), static_cast<double>(height)},
+          DisplayMode{width, width}};
+}
+
+}  // namespace
+
+std::vector<RawDisplay> readDisplays(XConnection& connection) {
+  xcb_connection_t* c = connection.xcb();
+  std::vector<RawDisplay> list;
+  const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+  if (randr != nullptr && randr->present != 0) {
+    // The server answers monitors only to a client that declared RandR 1.5.
+    const auto versionCookie = xcb_randr_query_version(c, 1, 5);
+    const auto monitorsCookie = xcb_randr_get_monitors(c, connection.root(), 1);
+    const XcbReply<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(c, versionCookie, nullptr));
+    const XcbReply<xcb_randr_get_monitors_reply_t> monitors(xcb_randr_get_monitors_reply(c, monitorsCookie, nullptr));
+    if (monitors) {
+      for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem > 0;
+           xcb_randr_monitor_info_next(&it)) {
+        const xcb_randr_monitor_info_t& monitor = *it.data;
+        if (monitor.width == 0 || monitor.height == 0) continue;
+        RawDisplay entry = display(monitor.name, monitor.x, monitor.y, monitor.width, monitor.height);
+        if (monitor.primary != 0) {
+          list.insert(list.begin(), entry);
+        } else {
+          list.push_back(entry);
+        }
+      }
+    } else {
+      connection.checkAlive();
+    }
+  }
+  if (list.empty()) {
+    const xcb_screen_t& screen = connection.screen();
+    list.push_back(display(1, 0, 0, screen.width_in_pixels, screen.height_in_pixels));
+  }
+  return list;
+}
+
+}  // namespace quorl
