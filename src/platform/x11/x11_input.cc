@@ -24,11 +24,13 @@ constexpr uint8_t wheelRight = 7;
 int16_t coordinate(double value) { return static_cast<int16_t>(std::clamp(std::lround(value), -32768L, 32767L)); }
 
 // X11 has wheel steps only. GTK 3 scrolls a view by pow(page, 2/3) pixels per step, page being
-// the visible extent of the scrolled view along the axis (GTK 3.24, gtk_scrolled_window's wheel
-// delta). The view is not known here; the window under the pointer stands for it, which a list
-// filling its window comes close to. At least one step, so that a small distance still scrolls.
-int32_t wheelSteps(int32_t pixels, int32_t extent) {
-  const double perStep = std::pow(std::max(extent, 1), 2.0 / 3.0);
+// the visible extent of the scrolled view along the axis (GTK 3.24's wheel delta, measured in a
+// list under Xvfb). The view is not known here: it is taken as three quarters of the window
+// under the pointer (the rest being title bar, tool bars and headers), so a step is about
+// 57 pixels in a 580-pixel window and 80 in a 1000-pixel one. At least one step, so that a
+// small distance still scrolls.
+int32_t wheelSteps(int32_t pixels, int32_t windowExtent) {
+  const double perStep = std::pow(std::max(0.75 * windowExtent, 1.0), 2.0 / 3.0);
   return std::max<int32_t>(1, static_cast<int32_t>(std::lround(std::abs(pixels) / perStep)));
 }
 

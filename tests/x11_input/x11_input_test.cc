@@ -1,0 +1,195 @@
+#include "platform/x11/x11_input.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "input/poster.h"
+#include "platform/steady_clock.h"
+#include "platform/x11/x_connection.h"
+#include "platform/x11/xkb_keymap.h"
+#include "protocol/cancellation.h"
+#include "typing_probe.h"
+
+namespace quorl {
+namespace {
+
+void setLayout(const std::string& layout) {
+  ASSERT_EQ(std::system(("setxkbmap " + layout).c_str()), 0) << layout;
+}
+
+class X11InputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    connection_ = XConnection::open();
+    ASSERT_NE(connection_, nullptr) << "no X display";
+    input_ = std::make_unique<X11Input>(connection_.get());
+    poster_ = std::make_unique<Poster>(*input_, clock_);
+  }
+  void TearDown() override { setLayout("us"); }
+
+  // Types as the "type" command does: in pieces, each one key event with its text.
+  void type(const std::string& text) {
+    for (const TextPiece& piece : textPieces(text, 20)) {
+      ASSERT_EQ(piece.kind, TextPiece::Kind::text);
+      poster_->type(piece.text);
+    }
+  }
+  void key(const std::string& combo) {
+    const std::optional<KeyStroke> stroke = keyStroke(combo, currentLayoutKeyCodes(*input_));
+    ASSERT_TRUE(stroke.has_value()) << combo;
+    poster_->key(*stroke);
+  }
+
+  std::unique_ptr<XConnection> connection_;
+  std::unique_ptr<X11Input> input_;
+  SteadyClock clock_;
+  std::unique_ptr<Poster> poster_;
+  Cancellation notCancelled_;
+};
+
+TEST(X11InputWithoutServer, PostsNothingAndReadsNothing) {
+  X11Input input(nullptr);
+  EXPECT_FALSE(input.post(MouseEvent{}));
+  EXPECT_FALSE(input.post(KeyEvent{}));
+  EXPECT_FALSE(input.post(KeyEvent{.down = true, .keyCode = 0, .flags = 0, .text = "a"}));
+  EXPECT_FALSE(input.post(ScrollEvent{.unit = ScrollUnit::line, .wheel1 = 1, .wheel2 = 0}));
+  EXPECT_EQ(input.pointerLocation(), std::nullopt);
+  EXPECT_EQ(input.secondsSinceLastInput(), 0);
+  EXPECT_FALSE(input.secureInputOn());
+  EXPECT_EQ(input.keyCharacter(0), std::nullopt);
+}
+
+TEST_F(X11InputTest, MovesThePointerAndCountsItAsInput) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_GE(input_->secondsSinceLastInput(), 1.0);
+  ASSERT_TRUE(input_->post(MouseEvent{.type = MouseEvent::Type::moved, .position = {123, 456}}));
+  EXPECT_EQ(input_->pointerLocation(), (Point{123, 456}));
+  EXPECT_LT(input_->secondsSinceLastInput(), 0.5);
+}
+
+TEST_F(X11InputTest, SecureInputIsOnWhileAnotherClientGrabsTheKeyboard) {
+  EXPECT_FALSE(input_->secureInputOn());
+  // A second client, as a password prompt would be.
+  std::unique_ptr<XConnection> prompt = XConnection::open();
+  xcb_connection_t* xcb = prompt->xcb();
+  XcbReply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(
+      xcb, xcb_grab_keyboard(xcb, 0, prompt->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
+  ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+  EXPECT_TRUE(input_->secureInputOn());
+  xcb_ungrab_keyboard(xcb, XCB_CURRENT_TIME);
+  XcbReply<xcb_get_input_focus_reply_t> done(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
+  EXPECT_FALSE(input_->secureInputOn());
+}
+
+TEST_F(X11InputTest, KeyCharacterFollowsTheLayout) {
+  struct Case {
+    uint16_t keyCode;
+    std::optional<std::string> us;
+    std::optional<std::string> de;
+  };
+  const Case cases[] = {
+      {0, "a", "a"},           {6, "z", "y"},        {16, "y", "z"},      {18, "1", "1"},
+      {41, ";", "ö"},          {39, "'", "ä"},       {33, "[", "ü"},      {27, "-", "ß"},
+      {24, "=", std::nullopt /* dead acute */},      {50, "`", std::nullopt /* dead circumflex */},
+      {49, " ", " "},          {36, "\r", "\r"},     {48, "\t", "\t"},    {122, std::nullopt, std::nullopt},
+      {123, std::nullopt, std::nullopt},             {56, std::nullopt, std::nullopt},
+  };
+  setLayout("us");
+  for (const Case& c : cases) EXPECT_EQ(input_->keyCharacter(c.keyCode), c.us) << "us " << c.keyCode;
+  setLayout("de");
+  for (const Case& c : cases) EXPECT_EQ(input_->keyCharacter(c.keyCode), c.de) << "de " << c.keyCode;
+}
+
+TEST_F(X11InputTest, ClicksWithEitherButton) {
+  TypingProbe probe;
+  poster_->click(TypingProbe::center(probe.box), false, 1);
+  const JSON* left = probe.waitFor([](const JSON& line) { return line.find("button") != nullptr; });
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->find("button")->asInt(), 1);
+  EXPECT_EQ(left->find("x")->asDouble(), TypingProbe::center(probe.box).x);
+  poster_->click(TypingProbe::center(probe.box), true, 1);
+  const JSON* right = probe.waitFor([](const JSON& line) { return line.find("button") != nullptr; });
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(right->find("button")->asInt(), 3);
+}
+
+// Text typed exactly, whatever the layout: characters of the layout (some of them behind shift
+// or the third level), capitals and accented letters it lacks, other scripts and emoji.
+class TypingTest : public X11InputTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TypingTest, TypesTextExactly) {
+  setLayout(GetParam());
+  TypingProbe probe;
+  poster_->click(TypingProbe::center(probe.entry), false, 1);
+  const std::string text =
+      "Hello, World! yz YZ @{}[]|~ 1+1=2; Grüße ÄÖÜ àéîõù ÆØÅ Ĳ ŁŚŹ Ωμέγα Привет ΣΑΣ 日本語 한국어 עברית "
+      "😀🎉👍🏽 €£¥";
+  type(text);
+  EXPECT_EQ(probe.waitForText(text), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TypingTest, ::testing::Values("us", "de"));
+
+TEST_F(X11InputTest, SpareKeysAreGivenBackOnceTypingStops) {
+  const std::optional<CoreKeyMapping> before = CoreKeyMapping::read(connection_->xcb());
+  TypingProbe probe;
+  poster_->click(TypingProbe::center(probe.entry), false, 1);
+  type("ÆØÅ ✓");
+  ASSERT_EQ(probe.waitForText("ÆØÅ ✓"), "ÆØÅ ✓");
+  EXPECT_NE(CoreKeyMapping::read(connection_->xcb()), before);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(CoreKeyMapping::read(connection_->xcb()), before);
+}
+
+TEST_F(X11InputTest, KeyCombinationsPressTheSameKeysOnEveryLayout) {
+  for (const char* layout : {"us", "de"}) {
+    setLayout(layout);
+    TypingProbe probe;
+    poster_->click(TypingProbe::center(probe.entry), false, 1);
+    type("old text");
+    ASSERT_EQ(probe.waitForText("old text"), "old text");
+    key("ctrl+a");
+    type("new");
+    EXPECT_EQ(probe.waitForText("new"), "new") << layout;
+    key("shift+arrowleft");
+    key("delete");
+    EXPECT_EQ(probe.waitForText("ne"), "ne") << layout;
+  }
+}
+
+TEST_F(X11InputTest, ScrollsAListByLinesAndByPixels) {
+  TypingProbe probe;
+  poster_->move(TypingProbe::center(probe.list));
+  clock_.sleep(0.1);
+
+  // Lines: one wheel step each; GTK 3 moves pow(page, 2/3) a step.
+  poster_->scroll(3, true, true, -1, notCancelled_);
+  const double page = *probe.waitFor([](const JSON& line) { return line.find("page") != nullptr; })->find("page")->asDouble();
+  EXPECT_NEAR(probe.settledValue("vscroll"), 3 * std::pow(page, 2.0 / 3.0), 1);
+  poster_->scroll(3, true, true, 1, notCancelled_);
+  EXPECT_NEAR(probe.settledValue("vscroll"), 0, 1);
+
+  // Pixels: about the distance asked, in both directions and on both axes.
+  for (const int pixels : {100, 400, 1000}) {
+    poster_->scroll(pixels, false, true, -1, notCancelled_);
+    const double scrolled = probe.settledValue("vscroll");
+    EXPECT_GT(scrolled, 0.6 * pixels) << pixels;
+    EXPECT_LT(scrolled, 1.4 * pixels) << pixels;
+    poster_->scroll(pixels, false, true, 1, notCancelled_);
+    EXPECT_NEAR(probe.settledValue("vscroll"), 0, 1);
+  }
+  poster_->scroll(300, false, false, -1, notCancelled_);
+  const double right = probe.settledValue("hscroll");
+  EXPECT_GT(right, 0.6 * 300);
+  EXPECT_LT(right, 1.4 * 300);
+  poster_->scroll(300, false, false, 1, notCancelled_);
+  EXPECT_NEAR(probe.settledValue("hscroll"), 0, 1);
+}
+
+}  // namespace
+}  // namespace quorl
