@@ -1,0 +1,518 @@
+#include "platform/x11/atspi_accessibility.h"
+
+#include <cmath>
+
+#include "platform/x11/atspi_tree.h"
+
+namespace quorl {
+namespace {
+
+constexpr const char* registryBus = "org.a11y.atspi.Registry";
+constexpr const char* componentInterface = "org.a11y.atspi.Component";
+// ATSPI_COORD_TYPE_SCREEN: coordinates relative to the screen, which are root-window coordinates.
+constexpr guint32 screenCoordinates = 0;
+// ATSPI_SCROLL_ANYWHERE: the least scrolling that shows the element.
+constexpr guint32 scrollAnywhere = 6;
+// How many elements a tree read fetches at most before leaving the rest to plain reads.
+constexpr size_t treeReadLimit = 20000;
+// How deep a hit test descends at most (a guard against an application that answers in cycles).
+constexpr int maxHitDepth = 64;
+
+class AtspiHandle final : public ElementHandle {
+ public:
+  explicit AtspiHandle(AtspiRef ref) : ref(std::move(ref)) {}
+  bool sameElement(const ElementHandle& other) const override {
+    const auto* handle = dynamic_cast<const AtspiHandle*>(&other);
+    return handle && handle->ref == ref;
+  }
+  // An empty bus name for the system-wide element; the root path for an application.
+  const AtspiRef ref;
+};
+
+Element elementOf(AtspiRef ref) { return Element(std::make_shared<AtspiHandle>(std::move(ref))); }
+
+const AtspiRef* refOf(const Element& element) {
+  const auto* handle = dynamic_cast<const AtspiHandle*>(element.handle());
+  return handle ? &handle->ref : nullptr;
+}
+
+bool isApplication(const AtspiRef& ref) { return ref.path == atspiRootPath; }
+
+std::vector<Element> elementsOf(const std::vector<AtspiRef>& refs) {
+  std::vector<Element> elements;
+  for (const AtspiRef& ref : refs) {
+    if (!isNullRef(ref)) elements.push_back(elementOf(ref));
+  }
+  return elements;
+}
+
+std::optional<AXValue> text(const std::string& value) {
+  if (value.empty()) return std::nullopt;
+  return value;
+}
+
+struct Extents {
+  int32_t x, y, width, height;
+};
+
+std::optional<Extents> extentsFrom(const BusReply& reply) {
+  if (!reply.value) return std::nullopt;
+  Extents extents{};
+  g_variant_get(reply.value.get(), "((iiii))", &extents.x, &extents.y, &extents.width, &extents.height);
+  return extents;
+}
+
+bool contains(const Extents& extents, Point point) {
+  return point.x >= extents.x && point.y >= extents.y && point.x < extents.x + extents.width &&
+         point.y < extents.y + extents.height;
+}
+
+}  // namespace
+
+AtspiAccessibility::AtspiAccessibility(std::function<std::optional<int32_t>(Point)> windowOwnerAt,
+                                       std::function<bool(int32_t pid)> bringToFront)
+    : windowOwnerAt_(std::move(windowOwnerAt)),
+      bringToFront_(std::move(bringToFront)),
+      facts_(bus_, [this](const std::string& bus) { return timeoutMs(bus); }) {}
+
+int AtspiAccessibility::timeoutMs(const std::string& bus) const {
+  auto found = timeouts_.find(bus);
+  double seconds = found == timeouts_.end() ? defaultTimeout_ : found->second;
+  return static_cast<int>(std::ceil(seconds * 1000));
+}
+
+void AtspiAccessibility::freshFacts() {
+  if (!inTreeRead_) facts_.clear();
+}
+
+bool AtspiAccessibility::callAnswersTrue(BusCall call) {
+  std::vector<BusCall> calls;
+  calls.push_back(std::move(call));
+  std::vector<BusReply> replies = facts_.callAll(calls);
+  gboolean done = FALSE;
+  if (replies.front().value) g_variant_get(replies.front().value.get(), "(b)", &done);
+  return done;
+}
+
+// --- Applications ---
+
+std::vector<AtspiRef> AtspiAccessibility::applicationRoots() {
+  BusCall call{registryBus, std::string(atspiRootPath), "org.a11y.atspi.Accessible", "GetChildren", nullptr,
+               "(a(so))", timeoutMs(registryBus)};
+  BusReply reply = bus_.call(std::move(call));
+  std::vector<AtspiRef> roots;
+  if (!reply.value) return roots;
+  GVariantIter* items = nullptr;
+  g_variant_get(reply.value.get(), "(a(so))", &items);
+  const gchar* bus = nullptr;
+  const gchar* path = nullptr;
+  while (g_variant_iter_next(items, "(&s&o)", &bus, &path)) {
+    if (*bus) roots.push_back(AtspiRef{bus, path});
+  }
+  g_variant_iter_free(items);
+  return roots;
+}
+
+std::unordered_map<std::string, int32_t> AtspiAccessibility::pidsOf(const std::vector<AtspiRef>& roots) {
+  // The bus daemon answers these, so a hung application costs nothing here.
+  std::vector<BusCall> calls;
+  std::vector<std::string> asked;
+  for (const AtspiRef& root : roots) {
+    if (pids_.contains(root.bus)) continue;
+    asked.push_back(root.bus);
+    calls.push_back(BusCall{"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                            "GetConnectionUnixProcessID", sinkVariant(g_variant_new("(s)", root.bus.c_str())), "(u)",
+                            timeoutMs("org.freedesktop.DBus")});
+  }
+  std::vector<BusReply> replies = bus_.callAll(calls);
+  for (size_t i = 0; i < asked.size(); ++i) {
+    if (!replies[i].value) continue;
+    guint32 pid = 0;
+    g_variant_get(replies[i].value.get(), "(u)", &pid);
+    pids_[asked[i]] = static_cast<int32_t>(pid);
+  }
+  std::unordered_map<std::string, int32_t> answer;
+  for (const AtspiRef& root : roots) {
+    if (auto found = pids_.find(root.bus); found != pids_.end()) answer[root.bus] = found->second;
+  }
+  return answer;
+}
+
+std::optional<AtspiRef> AtspiAccessibility::applicationOf(int32_t pid) {
+  std::vector<AtspiRef> roots = applicationRoots();
+  std::unordered_map<std::string, int32_t> pids = pidsOf(roots);
+  for (const AtspiRef& root : roots) {
+    if (auto found = pids.find(root.bus); found != pids.end() && found->second == pid) return root;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::pair<int32_t, std::string>> AtspiAccessibility::applications() {
+  std::lock_guard lock(mutex_);
+  freshFacts();
+  std::vector<AtspiRef> roots = applicationRoots();
+  std::unordered_map<std::string, int32_t> pids = pidsOf(roots);
+  std::vector<BusCall> calls;
+  for (const AtspiRef& root : roots) {
+    calls.push_back(propertyCall(root, "org.a11y.atspi.Accessible", "Name", timeoutMs(root.bus)));
+  }
+  std::vector<BusReply> replies = bus_.callAll(calls);
+  std::vector<std::pair<int32_t, std::string>> answer;
+  for (size_t i = 0; i < roots.size(); ++i) {
+    auto pid = pids.find(roots[i].bus);
+    if (pid == pids.end()) continue;
+    Variant name = propertyValue(replies[i]);
+    bool named = name && g_variant_is_of_type(name.get(), G_VARIANT_TYPE_STRING);
+    answer.emplace_back(pid->second, named ? g_variant_get_string(name.get(), nullptr) : "");
+  }
+  return answer;
+}
+
+std::vector<NodeFacts*> AtspiAccessibility::windows(const AtspiRef& application) {
+  NodeFacts& root = facts_.node(application);
+  facts_.readChildren({&root});
+  std::vector<NodeFacts*> list;
+  for (const AtspiRef& child : root.children.value_or(std::vector<AtspiRef>{})) {
+    if (!isNullRef(child)) list.push_back(&facts_.node(child));
+  }
+  facts_.readBasics(list);
+  std::erase_if(list, [](const NodeFacts* window) { return !window->basic; });
+  return list;
+}
+
+std::optional<AtspiRef> AtspiAccessibility::activeWindow(const AtspiRef& application) {
+  for (const NodeFacts* window : windows(application)) {
+    if (window->states & atspi_state::active) return window->ref;
+  }
+  return std::nullopt;
+}
+
+std::optional<AtspiRef> AtspiAccessibility::focusedIn(const AtspiRef& window) {
+  // Collection.GetMatches with a rule that asks for the focused state only: the application
+  // searches its own tree, one round trip instead of a walk.
+  GVariantBuilder states;
+  g_variant_builder_init(&states, G_VARIANT_TYPE("ai"));
+  g_variant_builder_add(&states, "i", static_cast<gint32>(atspi_state::focused));
+  g_variant_builder_add(&states, "i", 0);
+  GVariantBuilder roles;
+  g_variant_builder_init(&roles, G_VARIANT_TYPE("ai"));
+  for (int i = 0; i < 4; ++i) g_variant_builder_add(&roles, "i", 0);
+  // Match types: 1 all of the states, 0 no criterion for attributes, roles and interfaces.
+  GVariant* rule = g_variant_new("(aiia{ss}iaiiasib)", &states, 1, nullptr, 0, &roles, 0, nullptr, 0, FALSE);
+  // Sort order 1 (canonical), at most one match, descending into every child.
+  BusCall call = facts_.call(window, "org.a11y.atspi.Collection", "GetMatches", "(a(so))",
+                             g_variant_new("(@(aiia{ss}iaiiasib)uib)", rule, 1, 1, TRUE));
+  std::vector<BusCall> calls;
+  calls.push_back(std::move(call));
+  std::vector<BusReply> replies = facts_.callAll(calls);
+  if (!replies.front().value) return std::nullopt;
+  GVariantIter* items = nullptr;
+  g_variant_get(replies.front().value.get(), "(a(so))", &items);
+  std::optional<AtspiRef> found;
+  const gchar* bus = nullptr;
+  const gchar* path = nullptr;
+  if (g_variant_iter_next(items, "(&s&o)", &bus, &path)) found = AtspiRef{bus, path};
+  g_variant_iter_free(items);
+  if (found && isNullRef(*found)) return std::nullopt;
+  return found;
+}
+
+std::optional<AtspiRef> AtspiAccessibility::frontApplication() {
+  std::vector<AtspiRef> roots = applicationRoots();
+  std::vector<NodeFacts*> rootFacts;
+  for (const AtspiRef& root : roots) rootFacts.push_back(&facts_.node(root));
+  facts_.readChildren(rootFacts);
+  for (const AtspiRef& root : roots) {
+    if (activeWindow(root)) return root;
+  }
+  return std::nullopt;
+}
+
+// --- Attributes ---
+
+std::optional<AXValue> AtspiAccessibility::systemAttribute(std::string_view name) {
+  if (name == "AXRole") return std::string("AXSystemWide");
+  if (name != "AXFocusedApplication" && name != "AXFocusedUIElement") return std::nullopt;
+  std::optional<AtspiRef> front = frontApplication();
+  if (!front) return std::nullopt;
+  if (name == "AXFocusedApplication") return elementOf(*front);
+  return applicationAttribute(*front, "AXFocusedUIElement");
+}
+
+std::optional<AXValue> AtspiAccessibility::applicationAttribute(const AtspiRef& application, std::string_view name) {
+  if (name == "AXRole") return std::string("AXApplication");
+  if (name == "AXTitle") {
+    NodeFacts& root = facts_.node(application);
+    facts_.readBasics({&root});
+    if (!root.basic) return std::nullopt;
+    return text(root.name);
+  }
+  if (name == "AXWindows" || name == "AXChildren") {
+    NodeFacts& root = facts_.node(application);
+    facts_.readChildren({&root});
+    if (!root.children) return std::nullopt;
+    return elementsOf(*root.children);
+  }
+  if (name == "AXFrontmost") {
+    if (facts_.silent(application.bus)) return std::nullopt;
+    bool front = activeWindow(application).has_value();
+    if (facts_.silent(application.bus)) return std::nullopt;
+    return front;
+  }
+  if (name == "AXFocusedWindow" || name == "AXFocusedUIElement") {
+    std::optional<AtspiRef> window = activeWindow(application);
+    if (!window) return std::nullopt;
+    if (name == "AXFocusedWindow") return elementOf(*window);
+    std::optional<AtspiRef> focused = focusedIn(*window);
+    if (!focused) return std::nullopt;
+    return elementOf(*focused);
+  }
+  if (name == "AXMainWindow") {
+    // The active window, else the first one on screen.
+    std::vector<NodeFacts*> list = windows(application);
+    for (uint64_t wanted : {atspi_state::active, atspi_state::showing}) {
+      for (const NodeFacts* window : list) {
+        if (window->states & wanted) return elementOf(window->ref);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<AXValue> AtspiAccessibility::nodeAttribute(const AtspiRef& ref, std::string_view name) {
+  NodeFacts& node = facts_.node(ref);
+  facts_.readBasics({&node});
+  if (!node.basic) return std::nullopt;
+  if (name == "AXTitle") return text(node.name);
+  if (name == "AXDescription") return text(node.description);
+  if (name == "AXEnabled") return (node.states & atspi_state::enabled) != 0;
+  if (name == "AXFocused") return (node.states & atspi_state::focused) != 0;
+  if (name == "AXSelected") return (node.states & atspi_state::selected) != 0;
+  if (name == "AXExpanded") {
+    if (!(node.states & atspi_state::expandable)) return std::nullopt;
+    return (node.states & atspi_state::expanded) != 0;
+  }
+  if (name == "AXParent") {
+    if (isNullRef(node.parent)) return std::nullopt;
+    return elementOf(node.parent);
+  }
+  if (name == "AXChildren") {
+    facts_.readChildren({&node});
+    if (!node.children) return std::nullopt;
+    return elementsOf(*node.children);
+  }
+  if (name == "AXPosition" || name == "AXSize") {
+    if (!(node.interfaces & atspi_interface::component)) return std::nullopt;
+    std::vector<BusCall> calls;
+    calls.push_back(facts_.call(ref, componentInterface, "GetExtents", "((iiii))",
+                                g_variant_new("(u)", screenCoordinates)));
+    std::optional<Extents> extents = extentsFrom(facts_.callAll(calls).front());
+    if (!extents) return std::nullopt;
+    if (name == "AXPosition") return Point{static_cast<double>(extents->x), static_cast<double>(extents->y)};
+    return Size{static_cast<double>(extents->width), static_cast<double>(extents->height)};
+  }
+
+  facts_.readRoleFacts({&node});
+  AXRole role = facts_.axRoleOf(node);
+  if (name == "AXRole") return std::string(role.role);
+  if (name == "AXSubrole") {
+    if (!role.subrole) return std::nullopt;
+    return std::string(*role.subrole);
+  }
+  if (name == "AXVisibleRows" || name == "AXVisibleChildren") {
+    if (visibleListAttribute(role.role) != name) return std::nullopt;
+    facts_.readChildren({&node});
+    if (!node.children) return std::nullopt;
+    std::vector<NodeFacts*> children;
+    for (const AtspiRef& child : *node.children) {
+      if (!isNullRef(child)) children.push_back(&facts_.node(child));
+    }
+    facts_.readStates(children);
+    std::vector<Element> showing;
+    for (const NodeFacts* child : children) {
+      if (child->statesRead && (child->states & atspi_state::showing)) showing.push_back(elementOf(child->ref));
+    }
+    return showing;
+  }
+  if (name == "AXValue") {
+    if (isCheckedValueRole(role.role)) {
+      uint64_t on = atspi_state::checked | atspi_state::pressed;
+      if (role.subrole == "AXTabButton") on |= atspi_state::selected;
+      return (node.states & on) ? 1.0 : 0.0;
+    }
+    facts_.readExtras({&node});
+    if (node.value) return *node.value;
+    if (node.text) return text(*node.text);
+    return std::nullopt;
+  }
+  if (name == "AXPlaceholderValue") {
+    facts_.readExtras({&node});
+    if (node.placeholder) return text(*node.placeholder);
+  }
+  return std::nullopt;
+}
+
+std::optional<AXValue> AtspiAccessibility::attribute(const Element& element, std::string_view name) {
+  std::lock_guard lock(mutex_);
+  const AtspiRef* ref = refOf(element);
+  if (!ref) return std::nullopt;
+  freshFacts();
+  if (ref->bus.empty()) return systemAttribute(name);
+  if (isApplication(*ref)) return applicationAttribute(*ref, name);
+  return nodeAttribute(*ref, name);
+}
+
+bool AtspiAccessibility::setAttribute(const Element& element, std::string_view name, const AXValue& value) {
+  std::lock_guard lock(mutex_);
+  const AtspiRef* ref = refOf(element);
+  const bool* flag = std::get_if<bool>(&value);
+  if (!ref || ref->bus.empty() || !flag || !*flag) return false;
+  freshFacts();
+  if (name == "AXFrontmost" && isApplication(*ref)) {
+    std::unordered_map<std::string, int32_t> pids = pidsOf({*ref});
+    auto found = pids.find(ref->bus);
+    return found != pids.end() && bringToFront_(found->second);
+  }
+  if (name == "AXFocused" && !isApplication(*ref)) {
+    return callAnswersTrue(facts_.call(*ref, componentInterface, "GrabFocus", "(b)"));
+  }
+  return false;
+}
+
+bool AtspiAccessibility::performAction(const Element& element, std::string_view action) {
+  std::lock_guard lock(mutex_);
+  const AtspiRef* ref = refOf(element);
+  if (!ref || ref->bus.empty() || isApplication(*ref)) return false;
+  freshFacts();
+  if (action == "AXScrollToVisible") {
+    return callAnswersTrue(facts_.call(*ref, componentInterface, "ScrollTo", "(b)", g_variant_new("(u)", scrollAnywhere)));
+  }
+  if (action == "AXPress") {
+    NodeFacts& node = facts_.node(*ref);
+    facts_.readBasics({&node});
+    if (!node.basic || !(node.states & atspi_state::enabled) || !(node.interfaces & atspi_interface::action)) return false;
+    // The first action is the element's default one ("click", "press", "activate").
+    return callAnswersTrue(facts_.call(*ref, "org.a11y.atspi.Action", "DoAction", "(b)", g_variant_new("(i)", 0)));
+  }
+  return false;
+}
+
+// --- Hit test ---
+
+std::optional<AtspiRef> AtspiAccessibility::childAt(const AtspiRef& ref, Point point) {
+  std::vector<BusCall> calls;
+  calls.push_back(facts_.call(ref, componentInterface, "GetAccessibleAtPoint", "((so))",
+                              g_variant_new("(iiu)", static_cast<gint32>(std::floor(point.x)),
+                                            static_cast<gint32>(std::floor(point.y)), screenCoordinates)));
+  std::vector<BusReply> replies = facts_.callAll(calls);
+  if (!replies.front().value) return std::nullopt;
+  GVariant* child = g_variant_get_child_value(replies.front().value.get(), 0);
+  AtspiRef found = refFrom(child);
+  g_variant_unref(child);
+  if (isNullRef(found) || found == ref) return std::nullopt;
+  return found;
+}
+
+Element AtspiAccessibility::elementAt(const Element& root, float x, float y) {
+  std::lock_guard lock(mutex_);
+  const AtspiRef* rootRef = refOf(root);
+  if (!rootRef) return {};
+  freshFacts();
+  Point point{x, y};
+  std::optional<AtspiRef> start;
+  if (!rootRef->bus.empty() && !isApplication(*rootRef)) {
+    start = *rootRef;
+  } else {
+    std::optional<AtspiRef> application = *rootRef;
+    if (rootRef->bus.empty()) {
+      std::optional<int32_t> owner = windowOwnerAt_(point);
+      application = owner ? applicationOf(*owner) : std::nullopt;
+    }
+    if (!application) return {};
+    // The application's windows whose extents hold the point, the active one first.
+    std::vector<NodeFacts*> list = windows(*application);
+    std::erase_if(list, [](const NodeFacts* window) {
+      return !(window->states & atspi_state::showing) || !(window->interfaces & atspi_interface::component);
+    });
+    std::stable_partition(list.begin(), list.end(),
+                          [](const NodeFacts* window) { return (window->states & atspi_state::active) != 0; });
+    std::vector<BusCall> calls;
+    for (const NodeFacts* window : list) {
+      calls.push_back(facts_.call(window->ref, componentInterface, "GetExtents", "((iiii))",
+                                  g_variant_new("(u)", screenCoordinates)));
+    }
+    std::vector<BusReply> replies = facts_.callAll(calls);
+    for (size_t i = 0; i < list.size() && !start; ++i) {
+      if (std::optional<Extents> extents = extentsFrom(replies[i]); extents && contains(*extents, point)) {
+        start = list[i]->ref;
+      }
+    }
+  }
+  if (!start) return {};
+  // GTK answers the child at a point one level at a time: descend until nothing deeper holds it.
+  AtspiRef deepest = *start;
+  for (int depth = 0; depth < maxHitDepth; ++depth) {
+    std::optional<AtspiRef> child = childAt(deepest, point);
+    if (!child) break;
+    deepest = *child;
+  }
+  if (facts_.silent(deepest.bus)) return {};
+  return elementOf(deepest);
+}
+
+// --- The rest of the port ---
+
+bool AtspiAccessibility::isTrusted() {
+  std::lock_guard lock(mutex_);
+  return bus_.reachable();
+}
+
+bool AtspiAccessibility::requestTrust() {
+  std::lock_guard lock(mutex_);
+  bus_.enableAccessibility();
+  return bus_.reachable();
+}
+
+Element AtspiAccessibility::systemWide() { return elementOf(AtspiRef{}); }
+
+Element AtspiAccessibility::applicationElement(int32_t pid) {
+  std::lock_guard lock(mutex_);
+  std::optional<AtspiRef> application = applicationOf(pid);
+  if (!application) return {};
+  return elementOf(*application);
+}
+
+std::optional<int32_t> AtspiAccessibility::pid(const Element& element) {
+  std::lock_guard lock(mutex_);
+  const AtspiRef* ref = refOf(element);
+  if (!ref || ref->bus.empty()) return std::nullopt;
+  std::unordered_map<std::string, int32_t> pids = pidsOf({*ref});
+  auto found = pids.find(ref->bus);
+  if (found == pids.end()) return std::nullopt;
+  return found->second;
+}
+
+void AtspiAccessibility::setMessagingTimeout(const Element& element, double seconds) {
+  std::lock_guard lock(mutex_);
+  const AtspiRef* ref = refOf(element);
+  if (!ref || !(seconds > 0)) return;
+  // One time-out per application stands in for AT-SPI's lack of one per element.
+  if (ref->bus.empty()) defaultTimeout_ = seconds;
+  else timeouts_[ref->bus] = seconds;
+}
+
+void AtspiAccessibility::beginTreeRead(const Element& root) {
+  std::lock_guard lock(mutex_);
+  inTreeRead_ = true;
+  facts_.clear();
+  const AtspiRef* ref = refOf(root);
+  if (ref && !ref->bus.empty()) readTree(facts_, *ref, treeReadLimit);
+}
+
+void AtspiAccessibility::endTreeRead() {
+  std::lock_guard lock(mutex_);
+  inTreeRead_ = false;
+  facts_.clear();
+}
+
+}  // namespace quorl

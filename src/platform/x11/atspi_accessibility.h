@@ -1,0 +1,80 @@
+#pragma once
+
+// The accessibility group of the port on the AT-SPI2 desktop: AT-SPI's accessibles in the "AX…"
+// attribute vocabulary of the rest of the code, spoken over D-Bus to each application directly.
+//
+// Elements: the system-wide element (no bus name), an application (its root accessible) and any
+// other accessible, each named by its bus name and object path. Every call to an application is
+// bounded by its messaging time-out; one that times out answers absent, and the rest of the same
+// read asks that application nothing more.
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/x11/atspi_bus.h"
+#include "platform/x11/atspi_facts.h"
+
+namespace quorl {
+
+class AtspiAccessibility final : public Accessibility {
+ public:
+  // `windowOwnerAt` answers the process of the topmost on-screen window at a point;
+  // `bringToFront` activates a process's window through the window manager.
+  AtspiAccessibility(std::function<std::optional<int32_t>(Point)> windowOwnerAt,
+                     std::function<bool(int32_t pid)> bringToFront);
+
+  // The process and accessible name of every application on the accessibility bus; the name is
+  // empty when the application does not answer.
+  std::vector<std::pair<int32_t, std::string>> applications();
+
+  bool isTrusted() override;
+  bool requestTrust() override;
+  Element systemWide() override;
+  Element applicationElement(int32_t pid) override;
+  std::optional<AXValue> attribute(const Element& element, std::string_view name) override;
+  bool setAttribute(const Element& element, std::string_view name, const AXValue& value) override;
+  bool performAction(const Element& element, std::string_view action) override;
+  Element elementAt(const Element& root, float x, float y) override;
+  std::optional<int32_t> pid(const Element& element) override;
+  void setMessagingTimeout(const Element& element, double seconds) override;
+  void beginTreeRead(const Element& root) override;
+  void endTreeRead() override;
+
+ private:
+  int timeoutMs(const std::string& bus) const;
+  // Starts a plain read: outside a tree read no fact outlives one call.
+  void freshFacts();
+  std::vector<AtspiRef> applicationRoots();
+  std::unordered_map<std::string, int32_t> pidsOf(const std::vector<AtspiRef>& roots);
+  std::optional<AtspiRef> applicationOf(int32_t pid);
+  // The windows of an application with their basics read.
+  std::vector<NodeFacts*> windows(const AtspiRef& application);
+  std::optional<AtspiRef> activeWindow(const AtspiRef& application);
+  std::optional<AtspiRef> focusedIn(const AtspiRef& window);
+  std::optional<AtspiRef> frontApplication();
+  std::optional<AXValue> systemAttribute(std::string_view name);
+  std::optional<AXValue> applicationAttribute(const AtspiRef& application, std::string_view name);
+  std::optional<AXValue> nodeAttribute(const AtspiRef& ref, std::string_view name);
+  std::optional<AtspiRef> childAt(const AtspiRef& ref, Point point);
+  bool callAnswersTrue(BusCall call);
+
+  std::function<std::optional<int32_t>(Point)> windowOwnerAt_;
+  std::function<bool(int32_t)> bringToFront_;
+  std::mutex mutex_;
+  AtspiBus bus_;
+  AtspiFacts facts_;
+  double defaultTimeout_ = 1.5;
+  std::unordered_map<std::string, double> timeouts_;
+  // Unique bus names are never reused, so their processes never change.
+  std::unordered_map<std::string, int32_t> pids_;
+  bool inTreeRead_ = false;
+};
+
+}  // namespace quorl

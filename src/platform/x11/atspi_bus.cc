@@ -1,0 +1,215 @@
+#include "platform/x11/atspi_bus.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace quorl {
+namespace {
+
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <class T>
+using GObjectPtr = std::unique_ptr<T, ObjectUnref>;
+
+// How long the set-up calls on the session bus may take.
+constexpr int setupTimeoutMs = 1500;
+// At most this many calls are in flight at once; the bus allows far more, the applications'
+// queues are the reason to stop somewhere.
+constexpr size_t maxInFlight = 8192;
+
+// Makes the current thread's default main context ours while calls are made, so that their
+// callbacks are dispatched there and nowhere else.
+class ThreadDefault {
+ public:
+  explicit ThreadDefault(GMainContext* context) : context_(context) { g_main_context_push_thread_default(context_); }
+  ~ThreadDefault() { g_main_context_pop_thread_default(context_); }
+  ThreadDefault(const ThreadDefault&) = delete;
+  ThreadDefault& operator=(const ThreadDefault&) = delete;
+
+ private:
+  GMainContext* context_;
+};
+
+struct Pending {
+  BusReply* reply;
+  size_t* remaining;
+};
+
+void callDone(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* pending = static_cast<Pending*>(data);
+  GError* error = nullptr;
+  GVariant* value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (value) {
+    pending->reply->value.reset(value);
+  } else {
+    pending->reply->timedOut = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+    g_error_free(error);
+  }
+  --*pending->remaining;
+}
+
+GObjectPtr<GDBusConnection> sessionConnection() {
+  GError* error = nullptr;
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!address) {
+    g_error_free(error);
+    return nullptr;
+  }
+  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+      address,
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &error);
+  g_free(address);
+  if (!connection) g_error_free(error);
+  return GObjectPtr<GDBusConnection>(connection);
+}
+
+// The accessibility bus's address: $AT_SPI_BUS_ADDRESS, as at-spi2's own clients honour it, else
+// what the session's org.a11y.Bus says (D-Bus starts it on demand).
+std::optional<std::string> accessibilityBusAddress() {
+  if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) return std::string(address);
+  GObjectPtr<GDBusConnection> session = sessionConnection();
+  if (!session) return std::nullopt;
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(session.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                                "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
+                                                G_DBUS_CALL_FLAGS_NONE, setupTimeoutMs, nullptr, &error);
+  if (!reply) {
+    std::fprintf(stderr, "quorl-computer: no accessibility bus: %s\n", error->message);
+    g_error_free(error);
+    return std::nullopt;
+  }
+  const gchar* address = nullptr;
+  g_variant_get(reply, "(&s)", &address);
+  std::string result(address);
+  g_variant_unref(reply);
+  return result;
+}
+
+}  // namespace
+
+Variant sinkVariant(GVariant* variant) { return Variant(variant ? g_variant_ref_sink(variant) : nullptr); }
+
+AtspiBus::AtspiBus() : context_(g_main_context_new()) {}
+
+AtspiBus::~AtspiBus() {
+  if (connection_) {
+    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+    g_object_unref(connection_);
+  }
+  g_main_context_unref(context_);
+}
+
+bool AtspiBus::connectLocked() {
+  if (connection_ && !g_dbus_connection_is_closed(connection_)) return true;
+  if (connection_) {
+    g_object_unref(connection_);
+    connection_ = nullptr;
+  }
+  std::optional<std::string> address = accessibilityBusAddress();
+  if (!address) return false;
+  GError* error = nullptr;
+  {
+    // The connection's own signal subscriptions belong to our context too.
+    ThreadDefault scope(context_);
+    connection_ = g_dbus_connection_new_for_address_sync(
+        address->c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+  }
+  if (!connection_) {
+    std::fprintf(stderr, "quorl-computer: cannot connect to the accessibility bus: %s\n", error->message);
+    g_error_free(error);
+    return false;
+  }
+  g_dbus_connection_set_exit_on_close(connection_, FALSE);
+  // at-spi2-atk (2.46) publishes an application's cache object (org.a11y.atspi.Cache at
+  // /org/a11y/atspi/cache) only once some client has registered for an event. We register for
+  // one that GTK never emits, so that the applications send us nothing more than before.
+  GVariant* reply = g_dbus_connection_call_sync(connection_, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                                "org.a11y.atspi.Registry", "RegisterEvent",
+                                                g_variant_new("(s)", "window:shade"), nullptr,
+                                                G_DBUS_CALL_FLAGS_NONE, setupTimeoutMs, nullptr, &error);
+  if (reply) {
+    g_variant_unref(reply);
+  } else {
+    std::fprintf(stderr, "quorl-computer: the accessibility registry did not take our event listener: %s\n",
+                 error->message);
+    g_error_free(error);
+  }
+  return true;
+}
+
+bool AtspiBus::reachable() {
+  std::lock_guard lock(mutex_);
+  return connectLocked();
+}
+
+std::vector<BusReply> AtspiBus::callAll(std::vector<BusCall>& calls) {
+  std::vector<BusReply> replies(calls.size());
+  std::lock_guard lock(mutex_);
+  if (calls.empty() || !connectLocked()) return replies;
+  ThreadDefault scope(context_);
+  std::vector<Pending> pending(calls.size());
+  for (size_t start = 0; start < calls.size(); start += maxInFlight) {
+    size_t end = std::min(calls.size(), start + maxInFlight);
+    size_t remaining = end - start;
+    for (size_t i = start; i < end; ++i) {
+      BusCall& call = calls[i];
+      pending[i] = Pending{&replies[i], &remaining};
+      g_dbus_connection_call(connection_, call.bus.c_str(), call.path.c_str(), call.interface.c_str(),
+                             call.method.c_str(), call.parameters.get(),
+                             call.replyType.empty() ? nullptr : G_VARIANT_TYPE(call.replyType.c_str()),
+                             G_DBUS_CALL_FLAGS_NO_AUTO_START, call.timeoutMs, nullptr, callDone, &pending[i]);
+    }
+    // GDBus answers every call, at the latest with its time-out error.
+    while (remaining > 0) g_main_context_iteration(context_, TRUE);
+  }
+  return replies;
+}
+
+BusReply AtspiBus::call(BusCall call) {
+  std::vector<BusCall> calls;
+  calls.push_back(std::move(call));
+  return std::move(callAll(calls).front());
+}
+
+bool AtspiBus::enableAccessibility() {
+  GObjectPtr<GDBusConnection> session = sessionConnection();
+  if (!session) return false;
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      session.get(), "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+      g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, setupTimeoutMs, nullptr, &error);
+  if (!reply) {
+    std::fprintf(stderr, "quorl-computer: cannot turn accessibility on: %s\n", error->message);
+    g_error_free(error);
+    return false;
+  }
+  g_variant_unref(reply);
+  return true;
+}
+
+BusCall propertyCall(const AtspiRef& ref, std::string_view interface, std::string_view property, int timeoutMs) {
+  return BusCall{ref.bus,
+                 ref.path,
+                 "org.freedesktop.DBus.Properties",
+                 "Get",
+                 sinkVariant(g_variant_new("(ss)", std::string(interface).c_str(), std::string(property).c_str())),
+                 "(v)",
+                 timeoutMs};
+}
+
+Variant propertyValue(const BusReply& reply) {
+  if (!reply.value) return nullptr;
+  GVariant* inner = nullptr;
+  g_variant_get(reply.value.get(), "(v)", &inner);
+  return Variant(inner);
+}
+
+}  // namespace quorl

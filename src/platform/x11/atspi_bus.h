@@ -1,0 +1,86 @@
+#pragma once
+
+// The process's private connection to the accessibility bus of at-spi2 and the one way every
+// AT-SPI call is made on it: many calls in flight at once, each bounded by its own time-out,
+// answered on a main context of our own so that nothing else's main loop is involved.
+
+#include <gio/gio.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorl {
+
+// An AT-SPI object: the unique bus name of its application and its object path.
+struct AtspiRef {
+  std::string bus;
+  std::string path;
+  friend bool operator==(const AtspiRef&, const AtspiRef&) = default;
+};
+
+// The path of every application's root accessible, and the path AT-SPI uses for "no object".
+inline constexpr std::string_view atspiRootPath = "/org/a11y/atspi/accessible/root";
+inline constexpr std::string_view atspiNullPath = "/org/a11y/atspi/null";
+
+struct VariantUnref {
+  void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
+using Variant = std::unique_ptr<GVariant, VariantUnref>;
+
+// Takes ownership of a new (possibly floating) variant.
+Variant sinkVariant(GVariant* variant);
+
+struct BusCall {
+  std::string bus;
+  std::string path;
+  std::string interface;
+  std::string method;
+  // The arguments as one tuple; null for none.
+  Variant parameters;
+  // The type the reply must have; a reply of another type counts as a failure.
+  std::string replyType;
+  int timeoutMs = 1500;
+};
+
+struct BusReply {
+  // The reply tuple; null when the call failed or timed out.
+  Variant value;
+  bool timedOut = false;
+};
+
+class AtspiBus {
+ public:
+  AtspiBus();
+  ~AtspiBus();
+  AtspiBus(const AtspiBus&) = delete;
+  AtspiBus& operator=(const AtspiBus&) = delete;
+
+  // Whether the accessibility bus can be reached; connects when there is no live connection.
+  bool reachable();
+  // Makes the calls with all of them in flight at once and answers when every one is back or has
+  // timed out, replies in the order of the calls. Without a connection every reply is a failure.
+  std::vector<BusReply> callAll(std::vector<BusCall>& calls);
+  BusReply call(BusCall call);
+  // Sets the session's org.a11y.Status IsEnabled switch, which Qt and Chromium-based applications
+  // wait for before they expose anything; answers whether it was set.
+  bool enableAccessibility();
+
+ private:
+  bool connectLocked();
+
+  std::mutex mutex_;
+  GMainContext* context_;
+  GDBusConnection* connection_ = nullptr;
+};
+
+// A property of an AT-SPI interface as a Properties.Get call.
+BusCall propertyCall(const AtspiRef& ref, std::string_view interface, std::string_view property, int timeoutMs);
+// The value inside a Properties.Get reply ("(v)"); null when there is none.
+Variant propertyValue(const BusReply& reply);
+
+}  // namespace quorl

@@ -1,0 +1,298 @@
+#include "platform/x11/atspi_facts.h"
+
+namespace quorl {
+namespace {
+
+constexpr const char* accessibleInterface = "org.a11y.atspi.Accessible";
+
+std::string keyOf(const AtspiRef& ref) { return ref.bus + '\n' + ref.path; }
+
+uint64_t statesFrom(GVariant* reply) {
+  GVariantIter* words = nullptr;
+  g_variant_get(reply, "(au)", &words);
+  uint64_t states = 0;
+  guint32 word = 0;
+  for (int index = 0; index < 2 && g_variant_iter_next(words, "u", &word); ++index) {
+    states |= uint64_t{word} << (32 * index);
+  }
+  g_variant_iter_free(words);
+  return states;
+}
+
+uint32_t interfacesFrom(GVariant* reply) {
+  GVariantIter* names = nullptr;
+  g_variant_get(reply, "(as)", &names);
+  uint32_t interfaces = 0;
+  const gchar* name = nullptr;
+  while (g_variant_iter_next(names, "&s", &name)) interfaces |= atspi_interface::fromName(name);
+  g_variant_iter_free(names);
+  return interfaces;
+}
+
+std::optional<std::string> stringProperty(const BusReply& reply) {
+  Variant value = propertyValue(reply);
+  if (!value || !g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING)) return std::nullopt;
+  return std::string(g_variant_get_string(value.get(), nullptr));
+}
+
+std::vector<AtspiRef> refsFrom(GVariant* reply) {
+  GVariantIter* items = nullptr;
+  g_variant_get(reply, "(a(so))", &items);
+  std::vector<AtspiRef> refs;
+  const gchar* bus = nullptr;
+  const gchar* path = nullptr;
+  while (g_variant_iter_next(items, "(&s&o)", &bus, &path)) refs.push_back(AtspiRef{bus, path});
+  g_variant_iter_free(items);
+  return refs;
+}
+
+// Whether the AX role shows a password field, whose text is never asked for.
+bool isSecret(const NodeFacts& node, const AXRole& role) {
+  return node.role == atspi_role::passwordText || role.subrole == "AXSecureTextField";
+}
+
+}  // namespace
+
+uint32_t atspi_interface::fromName(std::string_view name) {
+  if (name == "org.a11y.atspi.Action") return action;
+  if (name == "org.a11y.atspi.Component") return component;
+  if (name == "org.a11y.atspi.Text") return text;
+  if (name == "org.a11y.atspi.Value") return value;
+  if (name == "org.a11y.atspi.Collection") return collection;
+  return 0;
+}
+
+AtspiRef refFrom(GVariant* reference) {
+  const gchar* bus = nullptr;
+  const gchar* path = nullptr;
+  g_variant_get(reference, "(&s&o)", &bus, &path);
+  return AtspiRef{bus, path};
+}
+
+bool isNullRef(const AtspiRef& ref) { return ref.bus.empty() || ref.path.empty() || ref.path == atspiNullPath; }
+
+AtspiFacts::AtspiFacts(AtspiBus& bus, std::function<int(const std::string&)> timeoutMs)
+    : bus_(bus), timeoutMs_(std::move(timeoutMs)) {}
+
+void AtspiFacts::clear() {
+  nodes_.clear();
+  silent_.clear();
+}
+
+NodeFacts& AtspiFacts::node(const AtspiRef& ref) {
+  auto [entry, added] = nodes_.try_emplace(keyOf(ref));
+  if (added) entry->second.ref = ref;
+  return entry->second;
+}
+
+NodeFacts* AtspiFacts::find(const AtspiRef& ref) {
+  auto entry = nodes_.find(keyOf(ref));
+  return entry == nodes_.end() ? nullptr : &entry->second;
+}
+
+BusCall AtspiFacts::call(const AtspiRef& ref, std::string interface, std::string method, std::string replyType,
+                         GVariant* parameters) {
+  return BusCall{ref.bus, ref.path, std::move(interface), std::move(method), sinkVariant(parameters),
+                 std::move(replyType), timeoutMs_(ref.bus)};
+}
+
+std::vector<BusReply> AtspiFacts::callAll(std::vector<BusCall>& calls) {
+  // Calls to an application that has already timed out answer absent at once, so that a hung
+  // application costs one time-out, not one per call.
+  std::vector<BusCall> live;
+  std::vector<size_t> where;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (silent(calls[i].bus)) continue;
+    where.push_back(i);
+    live.push_back(std::move(calls[i]));
+  }
+  std::vector<BusReply> replies(calls.size());
+  std::vector<BusReply> answered = bus_.callAll(live);
+  for (size_t i = 0; i < live.size(); ++i) {
+    if (answered[i].timedOut) silent_.insert(live[i].bus);
+    replies[where[i]] = std::move(answered[i]);
+  }
+  return replies;
+}
+
+void AtspiFacts::readBasics(const std::vector<NodeFacts*>& nodes) {
+  constexpr size_t perNode = 6;
+  std::vector<NodeFacts*> todo;
+  std::vector<BusCall> calls;
+  for (NodeFacts* node : nodes) {
+    if (node->basic) continue;
+    todo.push_back(node);
+    calls.push_back(call(node->ref, accessibleInterface, "GetRole", "(u)"));
+    calls.push_back(call(node->ref, accessibleInterface, "GetState", "(au)"));
+    calls.push_back(call(node->ref, accessibleInterface, "GetInterfaces", "(as)"));
+    calls.push_back(propertyCall(node->ref, accessibleInterface, "Name", timeoutMs_(node->ref.bus)));
+    calls.push_back(propertyCall(node->ref, accessibleInterface, "Description", timeoutMs_(node->ref.bus)));
+    calls.push_back(propertyCall(node->ref, accessibleInterface, "Parent", timeoutMs_(node->ref.bus)));
+  }
+  std::vector<BusReply> replies = callAll(calls);
+  for (size_t i = 0; i < todo.size(); ++i) {
+    const BusReply* reply = &replies[i * perNode];
+    // Without a role and states the element reads as gone; the rest may be missing.
+    if (!reply[0].value || !reply[1].value) continue;
+    NodeFacts& node = *todo[i];
+    g_variant_get(reply[0].value.get(), "(u)", &node.role);
+    node.states = statesFrom(reply[1].value.get());
+    node.statesRead = true;
+    if (reply[2].value) node.interfaces = interfacesFrom(reply[2].value.get());
+    node.name = stringProperty(reply[3]).value_or("");
+    node.description = stringProperty(reply[4]).value_or("");
+    if (Variant parent = propertyValue(reply[5]); parent && g_variant_is_of_type(parent.get(), G_VARIANT_TYPE("(so)"))) {
+      node.parent = refFrom(parent.get());
+    }
+    node.basic = true;
+  }
+}
+
+void AtspiFacts::readChildren(const std::vector<NodeFacts*>& nodes) {
+  std::vector<NodeFacts*> todo;
+  std::vector<BusCall> calls;
+  for (NodeFacts* node : nodes) {
+    if (node->children) continue;
+    todo.push_back(node);
+    calls.push_back(call(node->ref, accessibleInterface, "GetChildren", "(a(so))"));
+  }
+  std::vector<BusReply> replies = callAll(calls);
+  for (size_t i = 0; i < todo.size(); ++i) {
+    if (replies[i].value) todo[i]->children = refsFrom(replies[i].value.get());
+  }
+}
+
+void AtspiFacts::readStates(const std::vector<NodeFacts*>& nodes) {
+  std::vector<NodeFacts*> todo;
+  std::vector<BusCall> calls;
+  for (NodeFacts* node : nodes) {
+    if (node->statesRead) continue;
+    todo.push_back(node);
+    calls.push_back(call(node->ref, accessibleInterface, "GetState", "(au)"));
+  }
+  std::vector<BusReply> replies = callAll(calls);
+  for (size_t i = 0; i < todo.size(); ++i) {
+    if (!replies[i].value) continue;
+    todo[i]->states = statesFrom(replies[i].value.get());
+    todo[i]->statesRead = true;
+  }
+}
+
+void AtspiFacts::readRoleFacts(const std::vector<NodeFacts*>& nodes) {
+  // Parent roles: from the parent's entry when it has been read, else asked.
+  std::vector<NodeFacts*> asking;
+  std::vector<BusCall> calls;
+  std::vector<NodeFacts*> combos;
+  for (NodeFacts* node : nodes) {
+    if (!node->basic) continue;
+    if (node->role == atspi_role::comboBox && !node->editableEntry) combos.push_back(node);
+    if (node->parentRole || !needsParentRole(node->role) || isNullRef(node->parent)) continue;
+    if (NodeFacts* parent = find(node->parent); parent && parent->basic) {
+      node->parentRole = parent->role;
+      continue;
+    }
+    asking.push_back(node);
+    calls.push_back(call(node->parent, accessibleInterface, "GetRole", "(u)"));
+  }
+  std::vector<BusReply> replies = callAll(calls);
+  for (size_t i = 0; i < asking.size(); ++i) {
+    if (!replies[i].value) continue;
+    uint32_t role = 0;
+    g_variant_get(replies[i].value.get(), "(u)", &role);
+    asking[i]->parentRole = role;
+  }
+  if (combos.empty()) return;
+  // GTK 3 keeps the entry of an editable combo box as its child: the combo box is editable when
+  // it has an editable text child.
+  readChildren(combos);
+  std::vector<NodeFacts*> entries;
+  for (NodeFacts* combo : combos) {
+    for (const AtspiRef& child : combo->children.value_or(std::vector<AtspiRef>{})) entries.push_back(&node(child));
+  }
+  readBasics(entries);
+  for (NodeFacts* combo : combos) {
+    bool editable = false;
+    for (const AtspiRef& child : combo->children.value_or(std::vector<AtspiRef>{})) {
+      const NodeFacts* entry = find(child);
+      editable = editable || (entry && entry->basic && (entry->role == atspi_role::text || entry->role == atspi_role::entry) &&
+                              (entry->states & atspi_state::editable));
+    }
+    combo->editableEntry = editable;
+  }
+}
+
+AXRole AtspiFacts::axRoleOf(const NodeFacts& node) const {
+  return axRole(RoleFacts{.role = node.role,
+                          .states = node.states,
+                          .topLevel = node.parent.path == atspiRootPath,
+                          .parentRole = node.parentRole,
+                          .editableEntry = node.editableEntry.value_or(false)});
+}
+
+void AtspiFacts::readExtras(const std::vector<NodeFacts*>& nodes) {
+  enum class Kind { text, value, placeholder };
+  struct Ask {
+    NodeFacts* node;
+    Kind kind;
+  };
+  std::vector<Ask> asks;
+  std::vector<BusCall> calls;
+  for (NodeFacts* node : nodes) {
+    if (!node->basic || node->extras) continue;
+    AXRole role = axRoleOf(*node);
+    if (isTextValueRole(role.role) && !isSecret(*node, role)) {
+      // A GTK 3 combo box has no text of its own: its value is its entry's text.
+      std::optional<AtspiRef> holder;
+      if (node->interfaces & atspi_interface::text) holder = node->ref;
+      for (const AtspiRef& child : node->children.value_or(std::vector<AtspiRef>{})) {
+        const NodeFacts* entry = find(child);
+        if (!holder && role.role == "AXComboBox" && entry && entry->basic && entry->role != atspi_role::passwordText &&
+            (entry->interfaces & atspi_interface::text)) {
+          holder = child;
+        }
+      }
+      if (holder) {
+        asks.push_back({node, Kind::text});
+        calls.push_back(call(*holder, "org.a11y.atspi.Text", "GetText", "(s)", g_variant_new("(ii)", 0, -1)));
+      }
+    }
+    if (isNumericValueRole(role.role) && (node->interfaces & atspi_interface::value)) {
+      asks.push_back({node, Kind::value});
+      calls.push_back(propertyCall(node->ref, "org.a11y.atspi.Value", "CurrentValue", timeoutMs_(node->ref.bus)));
+    }
+    if (isPlaceholderRole(role.role)) {
+      asks.push_back({node, Kind::placeholder});
+      calls.push_back(call(node->ref, accessibleInterface, "GetAttributes", "(a{ss})"));
+    }
+    node->extras = true;
+  }
+  std::vector<BusReply> replies = callAll(calls);
+  for (size_t i = 0; i < asks.size(); ++i) {
+    const BusReply& reply = replies[i];
+    NodeFacts& node = *asks[i].node;
+    switch (asks[i].kind) {
+      case Kind::text:
+        if (reply.value) {
+          const gchar* text = nullptr;
+          g_variant_get(reply.value.get(), "(&s)", &text);
+          node.text = text;
+        }
+        break;
+      case Kind::value:
+        if (Variant value = propertyValue(reply); value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_DOUBLE)) {
+          node.value = g_variant_get_double(value.get());
+        }
+        break;
+      case Kind::placeholder:
+        if (reply.value) {
+          GVariant* attributes = g_variant_get_child_value(reply.value.get(), 0);
+          const gchar* text = nullptr;
+          if (g_variant_lookup(attributes, "placeholder-text", "&s", &text)) node.placeholder = text;
+          g_variant_unref(attributes);
+        }
+        break;
+    }
+  }
+}
+
+}  // namespace quorl

@@ -1,0 +1,95 @@
+#pragma once
+
+// What AT-SPI says about elements, read in batches with every call of a batch in flight at once.
+// The plain attribute reads and the fast tree read both go through here: a plain read is a tiny
+// read of the few facts one attribute needs, so both answer from the same facts by the same rules.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/x11/atspi_bus.h"
+#include "platform/x11/atspi_roles.h"
+
+namespace quorl {
+
+// The AT-SPI interfaces the backend uses, as bits.
+namespace atspi_interface {
+inline constexpr uint32_t action = 1, component = 2, text = 4, value = 8, collection = 16;
+uint32_t fromName(std::string_view name);
+}
+
+struct NodeFacts {
+  AtspiRef ref;
+  // Role, states, interfaces, name, description and parent have been read.
+  bool basic = false;
+  uint32_t role = 0;
+  // Read with the basics, or alone where only they matter (the showing rows of a long list).
+  bool statesRead = false;
+  uint64_t states = 0;
+  uint32_t interfaces = 0;
+  std::string name;
+  std::string description;
+  AtspiRef parent;
+  std::optional<std::vector<AtspiRef>> children;
+  // Read only where the AX role depends on them (see RoleFacts).
+  std::optional<uint32_t> parentRole;
+  std::optional<bool> editableEntry;
+  // The value and placeholder of the AX role have been read.
+  bool extras = false;
+  std::optional<std::string> text;
+  std::optional<double> value;
+  std::optional<std::string> placeholder;
+};
+
+class AtspiFacts {
+ public:
+  // `timeoutMs` gives the time-out of calls to an application's bus name.
+  AtspiFacts(AtspiBus& bus, std::function<int(const std::string&)> timeoutMs);
+
+  // Forgets every fact and every silent application.
+  void clear();
+  // The entry of an element, unread when new.
+  NodeFacts& node(const AtspiRef& ref);
+  // The entry of an element when one exists.
+  NodeFacts* find(const AtspiRef& ref);
+
+  // Each reads what the given entries lack, in one round of calls in flight.
+  void readBasics(const std::vector<NodeFacts*>& nodes);
+  void readChildren(const std::vector<NodeFacts*>& nodes);
+  void readStates(const std::vector<NodeFacts*>& nodes);
+  // The parent roles and combo box entries that decide AX roles; needs the basics.
+  void readRoleFacts(const std::vector<NodeFacts*>& nodes);
+  // Text, numeric value and placeholder as the AX role calls for; needs the role facts.
+  void readExtras(const std::vector<NodeFacts*>& nodes);
+
+  // The AX role of an entry whose role facts are read.
+  AXRole axRoleOf(const NodeFacts& node) const;
+  // Whether an application timed out since the last clear; nothing more is asked of it then.
+  bool silent(const std::string& bus) const { return silent_.contains(bus); }
+
+  // A call to an element with its application's time-out.
+  BusCall call(const AtspiRef& ref, std::string interface, std::string method, std::string replyType,
+               GVariant* parameters = nullptr);
+  // Makes the calls in flight at once, except those to silent applications, which fail at once.
+  std::vector<BusReply> callAll(std::vector<BusCall>& calls);
+  int timeoutMs(const std::string& bus) const { return timeoutMs_(bus); }
+
+ private:
+
+  AtspiBus& bus_;
+  std::function<int(const std::string&)> timeoutMs_;
+  std::unordered_map<std::string, NodeFacts> nodes_;
+  std::unordered_set<std::string> silent_;
+};
+
+// An object reference "(so)" inside a variant.
+AtspiRef refFrom(GVariant* reference);
+// Whether a reference names no object.
+bool isNullRef(const AtspiRef& ref);
+
+}  // namespace quorl

@@ -1,0 +1,132 @@
+#include "platform/x11/atspi_tree.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace quorl {
+namespace {
+
+struct Listed {
+  int32_t index;
+  AtspiRef ref;
+};
+
+// The children a parent's cache entry vouches for: exactly its child count, with the indices 0 to
+// count - 1 once each. at-spi2-atk 2.46 with GTK 3.24 breaks this in the ways seen here: menus
+// that report a child count of -1, scroll bars with index -1, and the children of a parent that
+// manages its descendants (tree views), which are not in the cache at all.
+std::optional<std::vector<AtspiRef>> vouchedChildren(int32_t count, std::vector<Listed>& listed) {
+  if (count < 0 || listed.size() != static_cast<size_t>(count)) return std::nullopt;
+  std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.index < b.index; });
+  std::vector<AtspiRef> children;
+  for (size_t i = 0; i < listed.size(); ++i) {
+    if (listed[i].index != static_cast<int32_t>(i)) return std::nullopt;
+    children.push_back(std::move(listed[i].ref));
+  }
+  return children;
+}
+
+}  // namespace
+
+size_t loadCache(AtspiFacts& facts, const std::string& bus) {
+  std::vector<BusCall> calls;
+  calls.push_back(facts.call(AtspiRef{bus, "/org/a11y/atspi/cache"}, "org.a11y.atspi.Cache", "GetItems",
+                             "(a((so)(so)(so)iiassusau))"));
+  std::vector<BusReply> replies = facts.callAll(calls);
+  if (!replies.front().value) return 0;
+
+  std::unordered_map<std::string, std::vector<Listed>> byParent;
+  std::unordered_map<std::string, std::pair<AtspiRef, int32_t>> counts;
+  GVariant* items = g_variant_get_child_value(replies.front().value.get(), 0);
+  size_t listed = 0;
+  GVariantIter iter;
+  g_variant_iter_init(&iter, items);
+  while (GVariant* item = g_variant_iter_next_value(&iter)) {
+    GVariant* self = g_variant_get_child_value(item, 0);
+    GVariant* parent = g_variant_get_child_value(item, 2);
+    AtspiRef ref = refFrom(self);
+    AtspiRef parentRef = refFrom(parent);
+    g_variant_unref(self);
+    g_variant_unref(parent);
+    int32_t index = 0;
+    int32_t childCount = 0;
+    GVariantIter* interfaces = nullptr;
+    const gchar* name = nullptr;
+    guint32 role = 0;
+    const gchar* description = nullptr;
+    GVariantIter* states = nullptr;
+    g_variant_get(item, "(@(so)@(so)@(so)iias&su&sau)", nullptr, nullptr, nullptr, &index, &childCount, &interfaces,
+                  &name, &role, &description, &states);
+    NodeFacts& node = facts.node(ref);
+    if (!node.basic) {
+      node.role = role;
+      node.name = name;
+      node.description = description;
+      node.parent = parentRef;
+      const gchar* interface = nullptr;
+      while (g_variant_iter_next(interfaces, "&s", &interface)) node.interfaces |= atspi_interface::fromName(interface);
+      guint32 word = 0;
+      for (int i = 0; i < 2 && g_variant_iter_next(states, "u", &word); ++i) node.states |= uint64_t{word} << (32 * i);
+      node.statesRead = true;
+      node.basic = true;
+    }
+    g_variant_iter_free(interfaces);
+    g_variant_iter_free(states);
+    g_variant_unref(item);
+    byParent[parentRef.bus + '\n' + parentRef.path].push_back(Listed{index, ref});
+    counts[ref.bus + '\n' + ref.path] = {ref, childCount};
+    ++listed;
+  }
+  g_variant_unref(items);
+
+  for (auto& [key, entry] : counts) {
+    NodeFacts& node = facts.node(entry.first);
+    if (node.children) continue;
+    std::vector<Listed> none;
+    auto found = byParent.find(key);
+    node.children = vouchedChildren(entry.second, found == byParent.end() ? none : found->second);
+  }
+  return listed;
+}
+
+void readTree(AtspiFacts& facts, const AtspiRef& root, size_t limit) {
+  loadCache(facts, root.bus);
+  struct Pending {
+    NodeFacts* node;
+    // A child of a list, table or outline: visited only when showing.
+    bool onlyIfShowing;
+  };
+  std::vector<Pending> level{{&facts.node(root), false}};
+  size_t visited = 0;
+  while (!level.empty() && visited < limit && !facts.silent(root.bus)) {
+    std::vector<NodeFacts*> rows;
+    for (const Pending& pending : level) {
+      if (pending.onlyIfShowing) rows.push_back(pending.node);
+    }
+    facts.readStates(rows);
+    std::vector<NodeFacts*> nodes;
+    for (const Pending& pending : level) {
+      const NodeFacts& node = *pending.node;
+      if (!pending.onlyIfShowing || (node.statesRead && (node.states & atspi_state::showing))) {
+        nodes.push_back(pending.node);
+      }
+    }
+    facts.readBasics(nodes);
+    std::erase_if(nodes, [](const NodeFacts* node) { return !node->basic; });
+    if (nodes.size() > limit - visited) nodes.resize(limit - visited);
+    visited += nodes.size();
+    facts.readChildren(nodes);
+    facts.readRoleFacts(nodes);
+    facts.readExtras(nodes);
+    level.clear();
+    for (NodeFacts* node : nodes) {
+      if (!node->children) continue;
+      bool onlyShowing = visibleListAttribute(facts.axRoleOf(*node).role).has_value();
+      for (const AtspiRef& child : *node->children) {
+        if (!isNullRef(child)) level.push_back({&facts.node(child), onlyShowing});
+      }
+    }
+  }
+}
+
+}  // namespace quorl

@@ -1,0 +1,297 @@
+#include "platform/x11/atspi_accessibility.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "../fixtures/quiet_workspace.h"
+#include "accessibility/ax_reader.h"
+#include "accessibility/outline.h"
+#include "atspi_support.h"
+#include "protocol/cancellation.h"
+
+namespace quorl {
+namespace {
+
+constexpr OutlineCaps caps{.maxDepth = 60, .maxNodes = 20000, .maxChars = 1000000};
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Every node of a snapshot in pre-order.
+void collect(const AXNode& node, std::vector<const AXNode*>& list) {
+  list.push_back(&node);
+  for (const AXNode& child : node.children) collect(child, list);
+}
+
+const AXNode* findNode(const AXNode& root, std::function<bool(const AXNode&)> match) {
+  std::vector<const AXNode*> list;
+  collect(root, list);
+  for (const AXNode* node : list) {
+    if (match(*node)) return node;
+  }
+  return nullptr;
+}
+
+class AtspiFixtureApp : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { app_ = std::make_unique<LaunchedApp>(fixtureApp()); }
+  static void TearDownTestSuite() { app_.reset(); }
+
+  void SetUp() override {
+    window_ = atspi_.window(app_->pid());
+    ASSERT_TRUE(window_) << "the fixture's window is not on the accessibility bus";
+  }
+
+  static std::unique_ptr<LaunchedApp> app_;
+  AtspiFixture atspi_;
+  Element window_;
+};
+
+std::unique_ptr<LaunchedApp> AtspiFixtureApp::app_;
+
+TEST_F(AtspiFixtureApp, ReadsTheWindowInTheAXVocabulary) {
+  EXPECT_EQ(atspi_.text(window_, "AXRole"), "AXWindow");
+  EXPECT_EQ(atspi_.text(window_, "AXTitle"), "Quorl Fixture");
+
+  Element name = atspi_.find(window_, "AXTextField", "Name");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(atspi_.text(name, "AXPlaceholderValue"), "Your name");
+  EXPECT_FALSE(atspi_.get(name, "AXValue")) << "an empty field has no value";
+  EXPECT_EQ(atspi_.get(name, "AXEnabled"), AXValue(true));
+
+  Element box = atspi_.find(window_, "AXCheckBox", "Remember me");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(atspi_.get(box, "AXValue"), AXValue(0.0));
+  EXPECT_FALSE(atspi_.get(box, "AXSubrole"));
+  EXPECT_FALSE(atspi_.get(box, "AXExpanded")) << "only expandable elements say whether they are expanded";
+
+  Element status = atspi_.find(window_, "AXStaticText", "Ready");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(atspi_.text(status, "AXValue"), "Ready");
+
+  std::optional<AXValue> parent = atspi_.get(box, "AXParent");
+  ASSERT_TRUE(parent && std::holds_alternative<Element>(*parent));
+  EXPECT_EQ(atspi_.text(std::get<Element>(*parent), "AXRole"), "AXGroup");
+
+  std::optional<AXValue> position = atspi_.get(box, "AXPosition");
+  std::optional<AXValue> size = atspi_.get(box, "AXSize");
+  ASSERT_TRUE(position && size);
+  EXPECT_GT(std::get<Size>(*size).width, 0);
+  EXPECT_GT(std::get<Size>(*size).height, 0);
+}
+
+TEST_F(AtspiFixtureApp, AnswersTheApplicationAndItsWindows) {
+  Element application = atspi_.accessibility.applicationElement(app_->pid());
+  ASSERT_TRUE(application);
+  EXPECT_EQ(atspi_.text(application, "AXRole"), "AXApplication");
+  EXPECT_EQ(atspi_.accessibility.pid(application), app_->pid());
+  EXPECT_EQ(atspi_.accessibility.pid(window_), app_->pid());
+  std::optional<AXValue> windows = atspi_.get(application, "AXWindows");
+  ASSERT_TRUE(windows);
+  EXPECT_EQ(std::get<std::vector<Element>>(*windows), std::vector<Element>{window_});
+  EXPECT_EQ(atspi_.get(window_, "AXParent"), AXValue(application));
+
+  bool listed = false;
+  for (const auto& [pid, name] : atspi_.accessibility.applications()) listed = listed || pid == app_->pid();
+  EXPECT_TRUE(listed);
+
+  EXPECT_TRUE(atspi_.accessibility.setAttribute(application, "AXFrontmost", true));
+  EXPECT_EQ(atspi_.broughtToFront, std::vector<int32_t>{app_->pid()});
+  EXPECT_FALSE(atspi_.accessibility.applicationElement(999999)) << "no such process on the bus";
+}
+
+TEST_F(AtspiFixtureApp, NeverReadsThePasswordFieldsText) {
+  Element password = atspi_.find(window_, "AXTextField", "Password");
+  ASSERT_TRUE(password);
+  EXPECT_EQ(atspi_.text(password, "AXSubrole"), "AXSecureTextField");
+  EXPECT_FALSE(atspi_.get(password, "AXValue"));
+
+  // The whole window through the reader, both ways, holds the password's text nowhere.
+  QuietWorkspace workspace;
+  for (bool fast : {true, false}) {
+    PlainWalk plain(atspi_.accessibility);
+    Accessibility& port = fast ? static_cast<Accessibility&>(atspi_.accessibility) : plain;
+    AXReader reader(port, workspace);
+    AXNode tree = reader.tree(window_, caps, Cancellation());
+    const AXNode* field = findNode(tree, [](const AXNode& node) { return node.subrole == "AXSecureTextField"; });
+    ASSERT_TRUE(field);
+    EXPECT_FALSE(field->value);
+    EXPECT_FALSE(findNode(tree, [](const AXNode& node) {
+      for (const auto& text : {node.title, node.description, node.value, node.placeholder}) {
+        if (text && text->find("hunter2") != std::string::npos) return true;
+      }
+      return false;
+    }));
+  }
+}
+
+TEST_F(AtspiFixtureApp, ShowsOnlyTheVisibleRowsOfALongList) {
+  QuietWorkspace workspace;
+  AXReader reader(atspi_.accessibility, workspace);
+  AXNode tree = reader.tree(window_, caps, Cancellation());
+  const AXNode* list = findNode(tree, [](const AXNode& node) { return node.role == "AXList"; });
+  ASSERT_TRUE(list);
+  EXPECT_GT(list->children.size(), 5u);
+  EXPECT_LT(list->children.size(), 100u);
+  EXPECT_EQ(list->children.front().role, "AXRow");
+  ASSERT_FALSE(list->children.front().children.empty());
+  EXPECT_EQ(list->children.front().children.front().title, "Row 1");
+}
+
+TEST_F(AtspiFixtureApp, PressesFocusesAndHitTests) {
+  Element button = atspi_.find(window_, "AXButton", "Press me");
+  ASSERT_TRUE(button);
+  EXPECT_TRUE(atspi_.accessibility.performAction(button, "AXPress"));
+  Element pressed;
+  for (int attempt = 0; attempt < 50 && !pressed; ++attempt) {
+    pressed = atspi_.find(window_, "AXStaticText", "Pressed 1");
+    if (!pressed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(pressed) << "the press reached the button's handler";
+  EXPECT_FALSE(atspi_.accessibility.performAction(button, "AXBogus"));
+
+  Element name = atspi_.find(window_, "AXTextField", "Name");
+  ASSERT_TRUE(name);
+  EXPECT_TRUE(atspi_.accessibility.setAttribute(name, "AXFocused", true));
+  bool focused = false;
+  for (int attempt = 0; attempt < 50 && !focused; ++attempt) {
+    focused = atspi_.get(name, "AXFocused") == AXValue(true);
+    if (!focused) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(focused);
+  Element application = atspi_.accessibility.applicationElement(app_->pid());
+  EXPECT_EQ(atspi_.get(application, "AXFocusedUIElement"), AXValue(name));
+  EXPECT_EQ(atspi_.get(application, "AXFocusedWindow"), AXValue(window_));
+  EXPECT_EQ(atspi_.get(atspi_.accessibility.systemWide(), "AXFocusedUIElement"), AXValue(name));
+
+  std::optional<AXValue> position = atspi_.get(button, "AXPosition");
+  std::optional<AXValue> size = atspi_.get(button, "AXSize");
+  ASSERT_TRUE(position && size);
+  Point centre{std::get<Point>(*position).x + std::get<Size>(*size).width / 2,
+               std::get<Point>(*position).y + std::get<Size>(*size).height / 2};
+  Element systemWide = atspi_.accessibility.systemWide();
+  Element hit = atspi_.accessibility.elementAt(systemWide, static_cast<float>(centre.x), static_cast<float>(centre.y));
+  EXPECT_EQ(hit, button) << "hit " << atspi_.text(hit, "AXRole") << " " << atspi_.text(hit, "AXTitle");
+  EXPECT_EQ(atspi_.accessibility.elementAt(application, static_cast<float>(centre.x), static_cast<float>(centre.y)),
+            button);
+  EXPECT_FALSE(atspi_.accessibility.elementAt(systemWide, 5000, 5000)) << "no window there";
+}
+
+TEST_F(AtspiFixtureApp, AFastReadEqualsAPlainWalk) {
+  QuietWorkspace workspace;
+  PlainWalk plain(atspi_.accessibility);
+  AXReader fastReader(atspi_.accessibility, workspace);
+  AXReader plainReader(plain, workspace);
+  AXNode fast = fastReader.tree(window_, caps, Cancellation());
+  AXNode walked = plainReader.tree(window_, caps, Cancellation());
+  EXPECT_EQ(renderOutline(fast, "Fixture", caps).text, renderOutline(walked, "Fixture", caps).text);
+  EXPECT_EQ(fast, walked);
+}
+
+TEST_F(AtspiFixtureApp, AFrozenApplicationCostsOneTimeOut) {
+  LaunchedApp other(fixtureApp());
+  Element otherWindow = atspi_.window(other.pid());
+  ASSERT_TRUE(otherWindow);
+  QuietWorkspace workspace;
+  AXReader reader(atspi_.accessibility, workspace);
+
+  ASSERT_EQ(kill(other.pid(), SIGSTOP), 0);
+  auto start = std::chrono::steady_clock::now();
+  AXNode tree = reader.tree(otherWindow, caps, Cancellation());
+  double frozenRead = secondsSince(start);
+  EXPECT_TRUE(tree.children.empty());
+  EXPECT_FALSE(atspi_.get(otherWindow, "AXTitle"));
+  // The time-out is 1.5 s; the margin is for a loaded machine, not for a second time-out.
+  EXPECT_LT(frozenRead, 2.5) << "the read of a frozen application waits once";
+
+  // Other applications answer as before, the frozen one again once it runs.
+  EXPECT_EQ(atspi_.text(window_, "AXTitle"), "Quorl Fixture");
+  ASSERT_EQ(kill(other.pid(), SIGCONT), 0);
+  EXPECT_EQ(atspi_.text(otherWindow, "AXTitle"), "Quorl Fixture");
+}
+
+TEST_F(AtspiFixtureApp, AKilledApplicationReadsAbsentAtOnce) {
+  auto other = std::make_unique<LaunchedApp>(fixtureApp());
+  Element otherWindow = atspi_.window(other->pid());
+  ASSERT_TRUE(otherWindow);
+  Element box = atspi_.find(otherWindow, "AXCheckBox", "Remember me");
+  ASSERT_TRUE(box);
+  other.reset();
+
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(atspi_.get(box, "AXRole"));
+  QuietWorkspace workspace;
+  AXReader reader(atspi_.accessibility, workspace);
+  EXPECT_TRUE(reader.tree(otherWindow, caps, Cancellation()).children.empty());
+  EXPECT_LT(secondsSince(start), 1.5) << "a gone application is not waited for";
+  EXPECT_EQ(atspi_.text(window_, "AXTitle"), "Quorl Fixture");
+}
+
+TEST(AtspiAccessibility, IsTrustedWhenTheAccessibilityBusAnswers) {
+  AtspiFixture atspi;
+  EXPECT_TRUE(atspi.accessibility.isTrusted());
+  EXPECT_TRUE(atspi.accessibility.requestTrust());
+  EXPECT_EQ(atspi.text(atspi.accessibility.systemWide(), "AXRole"), "AXSystemWide");
+}
+
+class WidgetFactory : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { app_ = std::make_unique<LaunchedApp>(std::vector<std::string>{"gtk3-widget-factory"}); }
+  static void TearDownTestSuite() { app_.reset(); }
+  static std::unique_ptr<LaunchedApp> app_;
+  AtspiFixture atspi_;
+};
+
+std::unique_ptr<LaunchedApp> WidgetFactory::app_;
+
+TEST_F(WidgetFactory, ReadsRolesNamesStatesAndValues) {
+  Element window = atspi_.window(app_->pid());
+  ASSERT_TRUE(window);
+  QuietWorkspace workspace;
+  AXReader reader(atspi_.accessibility, workspace);
+  AXNode tree = reader.tree(window, caps, Cancellation());
+  auto has = [&](std::function<bool(const AXNode&)> match) { return findNode(tree, match) != nullptr; };
+
+  EXPECT_EQ(tree.role, "AXWindow");
+  EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXCheckBox" && n.title == "checkbutton" && n.value; }));
+  EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXCheckBox" && n.subrole == "AXToggle" && n.value == "1"; }));
+  EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXRadioButton" && n.title == "radiobutton"; }));
+  EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXRadioButton" && n.subrole == "AXTabButton" && n.selected; }));
+  EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXTabGroup"; }));
+  EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXSlider" && n.value; }));
+  EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXComboBox"; }));
+  EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXPopUpButton" && n.title == "Left"; }));
+  EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXTextField" && n.placeholder == "Click icon to change mode"; }));
+  EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXTextArea" && n.value; }));
+  EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXButton" && !n.enabled; }));
+  EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXProgressIndicator"; }));
+  EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXMenuBarItem"; }));
+  EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXOutline" || n.role == "AXTable"; }));
+  EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXCell"; }));
+
+  Outline outline = renderOutline(tree, "Widget Factory", caps);
+  EXPECT_NE(outline.text.find("checkbox \"checkbutton\""), std::string::npos) << outline.text;
+}
+
+TEST_F(WidgetFactory, AFastReadEqualsAPlainWalk) {
+  Element window = atspi_.window(app_->pid());
+  ASSERT_TRUE(window);
+  QuietWorkspace workspace;
+  PlainWalk plain(atspi_.accessibility);
+  AXReader fastReader(atspi_.accessibility, workspace);
+  AXReader plainReader(plain, workspace);
+  AXNode fast = fastReader.tree(window, caps, Cancellation());
+  AXNode walked = plainReader.tree(window, caps, Cancellation());
+  EXPECT_EQ(renderOutline(fast, "Widget Factory", caps).text, renderOutline(walked, "Widget Factory", caps).text);
+  EXPECT_EQ(fast, walked);
+}
+
+}  // namespace
+}  // namespace quorl

@@ -1,0 +1,112 @@
+#pragma once
+
+// What the accessibility tests of the x11 backend share: the port wired to the X window list as
+// the process wires it, element searches through the port, and a view of the port that never
+// reads a tree fast (so that the plain walk can be compared with the fast read).
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../fixtures/launched_app.h"
+#include "platform/x11/atspi_accessibility.h"
+#include "platform/x11/window_list.h"
+#include "platform/x11/x_connection.h"
+
+namespace quorl {
+
+inline std::vector<std::string> fixtureApp(std::vector<std::string> arguments = {}) {
+  std::vector<std::string> argv{"/usr/bin/python3", QUORL_SOURCE_DIR "/tests/fixtures/x11/fixture_app.py"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
+}
+
+// The port with the topmost on-screen window's process as the owner of a point, and the processes
+// asked to come to the front recorded.
+struct AtspiFixture {
+  std::unique_ptr<XConnection> connection = XConnection::open();
+  std::vector<int32_t> broughtToFront;
+  AtspiAccessibility accessibility{
+      [this](Point point) -> std::optional<int32_t> {
+        for (const XWindow& window : listWindows(*connection)) {
+          if (window.onScreen && window.bounds.contains(point)) return window.pid;
+        }
+        return std::nullopt;
+      },
+      [this](int32_t pid) {
+        broughtToFront.push_back(pid);
+        return true;
+      }};
+
+  std::optional<AXValue> get(const Element& element, std::string_view name) {
+    return accessibility.attribute(element, name);
+  }
+  std::string text(const Element& element, std::string_view name) {
+    std::optional<AXValue> value = get(element, name);
+    const std::string* string = value ? std::get_if<std::string>(&*value) : nullptr;
+    return string ? *string : "";
+  }
+  std::vector<Element> children(const Element& element) {
+    std::optional<AXValue> value = get(element, "AXChildren");
+    const auto* list = value ? std::get_if<std::vector<Element>>(&*value) : nullptr;
+    return list ? *list : std::vector<Element>{};
+  }
+  // The application's window, waiting for it to appear on the accessibility bus.
+  Element window(int32_t pid) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      Element application = accessibility.applicationElement(pid);
+      std::optional<AXValue> main = application ? get(application, "AXMainWindow") : std::nullopt;
+      if (const Element* window = main ? std::get_if<Element>(&*main) : nullptr) return *window;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+  }
+  // The first element in pre-order below `root` (skipping lists' rows) that has the role and title.
+  Element find(const Element& root, std::string_view role, std::string_view title) {
+    std::vector<Element> stack{root};
+    while (!stack.empty()) {
+      Element element = stack.back();
+      stack.pop_back();
+      std::string elementRole = text(element, "AXRole");
+      if (elementRole == role && text(element, "AXTitle") == title) return element;
+      if (elementRole == "AXList") continue;
+      std::vector<Element> below = children(element);
+      stack.insert(stack.end(), below.rbegin(), below.rend());
+    }
+    return {};
+  }
+};
+
+// The port as it is, except that tree reads are not announced: every read is a plain walk.
+class PlainWalk final : public Accessibility {
+ public:
+  explicit PlainWalk(Accessibility& inner) : inner_(inner) {}
+  bool isTrusted() override { return inner_.isTrusted(); }
+  bool requestTrust() override { return inner_.requestTrust(); }
+  Element systemWide() override { return inner_.systemWide(); }
+  Element applicationElement(int32_t pid) override { return inner_.applicationElement(pid); }
+  std::optional<AXValue> attribute(const Element& element, std::string_view name) override {
+    return inner_.attribute(element, name);
+  }
+  bool setAttribute(const Element& element, std::string_view name, const AXValue& value) override {
+    return inner_.setAttribute(element, name, value);
+  }
+  bool performAction(const Element& element, std::string_view action) override {
+    return inner_.performAction(element, action);
+  }
+  Element elementAt(const Element& root, float x, float y) override { return inner_.elementAt(root, x, y); }
+  std::optional<int32_t> pid(const Element& element) override { return inner_.pid(element); }
+  void setMessagingTimeout(const Element& element, double seconds) override {
+    inner_.setMessagingTimeout(element, seconds);
+  }
+  void beginTreeRead(const Element&) override {}
+  void endTreeRead() override {}
+
+ private:
+  Accessibility& inner_;
+};
+
+}  // namespace quorl
