@@ -71,7 +71,7 @@ class X11WorkspaceTest : public testing::Test {
     return *outcome;
   }
 
-  // Launches an entry and waits until its process shows a window; answers the pid.
+  // Launches an entry; the launch answers once the application shows a window.
   int32_t launchAndWait(const std::string& path) {
     const Outcome<int32_t> outcome = launch(path);
     if (const PlatformError* error = std::get_if<PlatformError>(&outcome)) {
@@ -79,10 +79,8 @@ class X11WorkspaceTest : public testing::Test {
       return 0;
     }
     const int32_t pid = std::get<int32_t>(outcome);
-    EXPECT_TRUE(waitUntil([&] {
-      const auto app = workspace_->runningApplication(pid);
-      return app && app->policy == ActivationPolicy::regular;
-    })) << "no window from " << path;
+    const auto app = workspace_->runningApplication(pid);
+    EXPECT_TRUE(app && app->policy == ActivationPolicy::regular) << "no window from " << path;
     return pid;
   }
 
@@ -165,6 +163,22 @@ TEST_F(X11WorkspaceTest, LaunchesAnEntryOfTheUserAndFindsItByItsWindowClass) {
   EXPECT_EQ(workspace_->fileIcon(entryPath("quorl/demo.desktop"), 16)->width, 16);
 }
 
+TEST_F(X11WorkspaceTest, AProcessLaunchedFromAnEntryBelongsToItWhenNoEntryMatchesItsWindows) {
+  // With the system's entry deleted, gtk3-demo's window class matches no entry.
+  writeEntry("gtk3-demo.desktop", "[Desktop Entry]\nType=Application\nName=Gone\nExec=gtk3-demo\nHidden=true\n");
+  writeEntry("quorl-other.desktop", "[Desktop Entry]\nType=Application\nName=Other Name\nExec=gtk3-demo\n");
+  const int32_t pid = launchAndWait(entryPath("quorl-other.desktop"));
+  ASSERT_NE(pid, 0);
+  const std::optional<RunningApp> app = workspace_->runningApplication(pid);
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->bundleId, "quorl-other");
+  EXPECT_EQ(app->name, "Other Name");
+  const std::vector<XWindow> windows = listWindows(*connection_);
+  auto window = std::ranges::find_if(windows, [&](const XWindow& each) { return each.pid == pid && each.normal; });
+  ASSERT_NE(window, windows.end());
+  EXPECT_EQ(workspace_->bundleIdOf(*window), "quorl-other");
+}
+
 TEST_F(X11WorkspaceTest, ActivateBringsAnApplicationToTheFrontAndUnhideShowsItAgain) {
   const int32_t factory = launchAndWait(std::string(factoryEntry));
   const int32_t demo = launchAndWait("/usr/share/applications/gtk3-demo.desktop");
@@ -235,11 +249,15 @@ TEST_F(X11WorkspaceTest, EntriesThatCannotStartFailWithAClearMessage) {
   writeEntry("quorl-missing.desktop", "[Desktop Entry]\nType=Application\nName=M\nExec=quorl-no-such-program --x\n");
   writeEntry("quorl-terminal.desktop", "[Desktop Entry]\nType=Application\nName=T\nExec=vi\nTerminal=true\n");
   writeEntry("quorl-no-exec.desktop", "[Desktop Entry]\nType=Application\nName=N\n");
+  writeEntry("quorl-fails.desktop", "[Desktop Entry]\nType=Application\nName=F\nExec=false\n");
+  writeEntry("quorl-killed.desktop", "[Desktop Entry]\nType=Application\nName=K\nExec=sh -c \"kill -9 \\\\$\\\\$\"\n");
   const std::vector<std::pair<std::string, std::string>> cases = {
       {entryPath("quorl-bad-quote.desktop"), ": the Exec line has an unterminated quote."},
       {entryPath("quorl-missing.desktop"), ": quorl-no-such-program: No such file or directory."},
       {entryPath("quorl-terminal.desktop"), ": it runs in a terminal."},
       {entryPath("quorl-no-exec.desktop"), ": it has no Exec line."},
+      {entryPath("quorl-fails.desktop"), ": false exited with status 1."},
+      {entryPath("quorl-killed.desktop"), ": sh was ended by signal 9."},
       {"/etc/hostname", ": it is not a desktop entry."},
   };
   for (const auto& [path, reason] : cases) {
@@ -261,6 +279,11 @@ TEST(X11WorkspaceWithoutServer, AnswersEmptyWhereTheServerIsNeeded) {
   EXPECT_EQ(workspace.applicationIcon(::getpid(), 32), std::nullopt);
   EXPECT_FALSE(workspace.applicationFolders().empty());
   EXPECT_TRUE(workspace.hostName());
+  std::optional<Outcome<int32_t>> outcome;
+  workspace.launch(std::string(factoryEntry), [&](Outcome<int32_t> answer) { outcome = std::move(answer); });
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(std::get<PlatformError>(*outcome).message,
+            "The desktop entry " + std::string(factoryEntry) + " can't be started: there is no X display to show it on.");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -22,6 +23,11 @@ extern char** environ;
 
 namespace quorl {
 namespace {
+
+// How long a launch waits for the application's first window: less than the callers' own time-out
+// of a launch, so that they get this message rather than a bare time-out.
+constexpr auto windowWait = std::chrono::seconds(15);
+constexpr auto windowPollInterval = std::chrono::milliseconds(50);
 
 // The source indication of an activation request sent for the user by a pager or taskbar, which
 // window managers honour without their focus-stealing prevention.
@@ -101,12 +107,17 @@ Outcome<int32_t> spawnDetached(const std::vector<std::string>& arguments,
   pid_t pid = 0;
   const int error = posix_spawnp(&pid, argv[0], &actions.actions, &attributes.attributes, argv.data(), environ);
   if (error != 0) return PlatformError{arguments.front() + ": " + std::strerror(error)};
-  // Reaps the application when it ends, so that it does not stay behind as a zombie of ours.
-  std::thread([pid] {
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
   return static_cast<int32_t>(pid);
+}
+
+// Why a process that ended did not start the application; absent when it ended well (it may
+// have handed over to another process, as single-instance applications do).
+std::optional<std::string> exitProblem(const std::string& program, int status) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    return program + " exited with status " + std::to_string(WEXITSTATUS(status));
+  }
+  if (WIFSIGNALED(status)) return program + " was ended by signal " + std::to_string(WTERMSIG(status));
+  return std::nullopt;
 }
 
 // Why an entry cannot be started; absent when it can.
@@ -124,7 +135,20 @@ X11Workspace::X11Workspace(XConnection* connection, AccessibleApplications acces
     : connection_(connection), accessibleApplications_(std::move(accessibleApplications)) {}
 
 std::optional<std::string> X11Workspace::bundleIdOf(const XWindow& window) {
-  return windowBundleId(window, *entries_.applications());
+  return identify(window, *entries_.applications()).bundleId;
+}
+
+X11Workspace::Identity X11Workspace::identify(const XWindow& window, const std::vector<InstalledEntry>& entries) {
+  if (const InstalledEntry* entry = matchingEntry(window, entries)) {
+    return {bundleIdOfEntry(entry->id), entry->entry.name.empty() ? std::nullopt : std::optional(entry->entry.name)};
+  }
+  if (window.pid) {
+    std::lock_guard guard(launched_->lock);
+    if (auto found = launched_->applications.find(*window.pid); found != launched_->applications.end()) {
+      return {found->second.bundleId, found->second.displayName};
+    }
+  }
+  return {windowBundleId(window, entries), std::nullopt};
 }
 
 std::vector<XWindow> X11Workspace::windows() {
@@ -136,11 +160,12 @@ RunningApp X11Workspace::windowedApp(int32_t pid, const std::vector<const XWindo
                                      const std::function<std::optional<std::string>()>& accessibleName,
                                      const std::vector<InstalledEntry>& entries) {
   const XWindow& main = *mainWindow(windows);
+  Identity identity = identify(main, entries);
   RunningApp app;
   app.pid = pid;
-  app.bundleId = windowBundleId(main, entries);
-  if (const InstalledEntry* entry = matchingEntry(main, entries); entry && !entry->entry.name.empty()) {
-    app.name = entry->entry.name;
+  app.bundleId = std::move(identity.bundleId);
+  if (identity.entryName) {
+    app.name = std::move(identity.entryName);
   } else if (std::optional<std::string> name = accessibleName(); name && !name->empty()) {
     app.name = std::move(name);
   } else if (!main.wmClass.empty()) {
@@ -216,12 +241,14 @@ std::optional<InstalledEntry> X11Workspace::entryOfProcess(int32_t pid) {
   const auto entries = entries_.applications();
   const std::vector<XWindow> all = windows();
   const std::vector<const XWindow*> owned = windowsOf(all, pid);
-  const InstalledEntry* entry = nullptr;
   if (!owned.empty()) {
-    entry = matchingEntry(*mainWindow(owned), *entries);
-  } else if (std::optional<std::string> name = accessibleNameOf(pid)) {
-    entry = entryOfAccessibleName(*name, *entries);
+    // The entry its bundle id names, which also covers the processes we launched.
+    const std::optional<std::string> bundleId = identify(*mainWindow(owned), *entries).bundleId;
+    if (!bundleId) return std::nullopt;
+    return entries_.find(*bundleId + std::string(desktopSuffix));
   }
+  const std::optional<std::string> name = accessibleNameOf(pid);
+  const InstalledEntry* entry = name ? entryOfAccessibleName(*name, *entries) : nullptr;
   if (!entry) return std::nullopt;
   return *entry;
 }
@@ -292,28 +319,76 @@ std::vector<std::string> X11Workspace::applicationFolders() { return quorl::appl
 std::string X11Workspace::bundleSuffix() { return std::string(desktopSuffix); }
 
 void X11Workspace::launch(const std::string& path, std::function<void(Outcome<int32_t>)> done) {
+  auto fail = [&](const std::string& problem) {
+    done(PlatformError{"The desktop entry " + path + " can't be started: " + problem + "."});
+  };
   const std::optional<std::string> text = readTextFile(path);
   if (!text) {
     done(PlatformError{"The desktop entry " + path + " can't be read."});
     return;
   }
   const std::optional<DesktopEntry> entry = parseDesktopEntry(*text);
-  if (std::optional<std::string> problem = launchProblem(entry)) {
-    done(PlatformError{"The desktop entry " + path + " can't be started: " + *problem + "."});
-    return;
-  }
+  if (std::optional<std::string> problem = launchProblem(entry)) return fail(*problem);
   std::vector<std::string> arguments;
   try {
     arguments = execArguments(*entry->exec);
   } catch (const DesktopEntryError& error) {
-    done(PlatformError{"The desktop entry " + path + " can't be started: " + error.what() + "."});
-    return;
+    return fail(error.what());
   }
+  if (!connection_) return fail("there is no X display to show it on");
+  const std::optional<BundleInfo> application = bundle(path);
+  if (!application) return fail("it is not an application entry");
   Outcome<int32_t> started = spawnDetached(arguments, entry->path);
-  if (auto* error = std::get_if<PlatformError>(&started)) {
-    error->message = "The desktop entry " + path + " can't be started: " + error->message + ".";
+  if (auto* error = std::get_if<PlatformError>(&started)) return fail(error->message);
+  const int32_t pid = std::get<int32_t>(started);
+  {
+    std::lock_guard guard(launched_->lock);
+    launched_->applications.insert_or_assign(pid, *application);
   }
-  done(std::move(started));
+  Outcome<int32_t> shown = awaitWindow(pid, application->bundleId, arguments.front());
+  if (auto* error = std::get_if<PlatformError>(&shown)) return fail(error->message);
+  done(std::move(shown));
+}
+
+Outcome<int32_t> X11Workspace::awaitWindow(int32_t pid, const std::string& bundleId, const std::string& program) {
+  const auto deadline = std::chrono::steady_clock::now() + windowWait;
+  bool ended = false;
+  auto forget = [launched = launched_, pid] {
+    std::lock_guard guard(launched->lock);
+    launched->applications.erase(pid);
+  };
+  // Reaps the application when it ends, so that it does not stay behind as a zombie of ours.
+  auto reapLater = [&] {
+    if (ended) return;
+    std::thread([pid, forget] {
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      forget();
+    }).detach();
+  };
+  for (;;) {
+    int status = 0;
+    if (!ended && ::waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      forget();
+      if (std::optional<std::string> problem = exitProblem(program, status)) return PlatformError{*problem};
+    }
+    // The window may come from the process itself or from the one it handed over to.
+    const std::vector<XWindow> all = windows();
+    const auto entries = entries_.applications();
+    auto shown = std::ranges::find_if(all, [&](const XWindow& window) {
+      return window.normal && window.pid && (*window.pid == pid || identify(window, *entries).bundleId == bundleId);
+    });
+    if (shown != all.end()) {
+      reapLater();
+      return *shown->pid;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      reapLater();
+      return PlatformError{program + " showed no window within " + std::to_string(windowWait.count()) + " seconds"};
+    }
+    std::this_thread::sleep_for(windowPollInterval);
+  }
 }
 
 void X11Workspace::requestActivation(uint32_t window) {

@@ -11,11 +11,19 @@
 // Without an X server (null connection) there are no windows: nothing runs with a window, nothing
 // is in front, nothing can be activated.
 //
-// Threads: any thread, one call at a time per X request stream (XCB serializes the requests);
-// `launch` answers before it returns.
+// A process that `launch` started from an entry belongs to that entry's application while it runs,
+// also when its windows match no entry (an Exec line that starts a program of another name).
+//
+// Threads: any thread (XCB serializes the requests). `launch` answers before it returns: once the
+// application shows a window (its own process's or one with the entry's bundle id, for
+// single-instance applications that hand over to a running process), or with an error when the
+// process fails or shows nothing within 15 seconds.
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -55,7 +63,25 @@ class X11Workspace final : public Workspace {
   OSVersion osVersion() override;
 
  private:
+  // The processes started by `launch` that still run, with the application of their entry. Shared
+  // with the threads that reap them.
+  struct Launched {
+    std::mutex lock;
+    std::map<int32_t, BundleInfo> applications;
+  };
+  struct Identity {
+    std::optional<std::string> bundleId;
+    // The Name of the desktop entry the application was found by.
+    std::optional<std::string> entryName;
+  };
+
   std::vector<XWindow> windows();
+  // The application of a window: by the rules of app_identity.h, with the processes we launched
+  // taken as their entry's application where no entry matches their windows.
+  Identity identify(const XWindow& window, const std::vector<InstalledEntry>& entries);
+  // Waits until the launched process (or the one it handed over to) shows a window; answers the
+  // pid of the window's owner or why it did not come.
+  Outcome<int32_t> awaitWindow(int32_t pid, const std::string& bundleId, const std::string& program);
   // The record of a process from its windows (at least one), naming it from `accessibleName`
   // when no desktop entry matches.
   RunningApp windowedApp(int32_t pid, const std::vector<const XWindow*>& windows,
@@ -70,6 +96,7 @@ class X11Workspace final : public Workspace {
   XConnection* connection_;
   AccessibleApplications accessibleApplications_;
   ApplicationEntries entries_;
+  std::shared_ptr<Launched> launched_ = std::make_shared<Launched>();
 };
 
 }  // namespace quorl
