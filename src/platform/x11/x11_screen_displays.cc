@@ -2,6 +2,9 @@
 
 #include <xcb/randr.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace quorl {
 
 namespace {
@@ -16,6 +19,7 @@ RawDisplay display(uint32_t id, int64_t x, int64_t y, int64_t width, int64_t hei
 std::vector<RawDisplay> readDisplays(XConnection& connection) {
   xcb_connection_t* c = connection.xcb();
   std::vector<RawDisplay> list;
+  std::optional<uint32_t> primary;
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
   if (randr != nullptr && randr->present != 0) {
     // The server answers monitors only to a client that declared RandR 1.5.
@@ -28,17 +32,16 @@ std::vector<RawDisplay> readDisplays(XConnection& connection) {
            xcb_randr_monitor_info_next(&it)) {
         const xcb_randr_monitor_info_t& monitor = *it.data;
         if (monitor.width == 0 || monitor.height == 0) continue;
-        RawDisplay entry = display(monitor.name, monitor.x, monitor.y, monitor.width, monitor.height);
-        if (monitor.primary != 0) {
-          list.insert(list.begin(), entry);
-        } else {
-          list.push_back(entry);
-        }
+        list.push_back(display(monitor.name, monitor.x, monitor.y, monitor.width, monitor.height));
+        if (monitor.primary != 0) primary = monitor.name;
       }
     } else {
       connection.checkAlive();
     }
   }
+  // Xvfb 21.1 lists monitors added with SetMonitor before its own screen-wide one.
+  const auto rank = [&](const RawDisplay& d) { return d.id == primary ? 0 : d.bounds.x == 0 && d.bounds.y == 0 ? 1 : 2; };
+  std::stable_sort(list.begin(), list.end(), [&](const RawDisplay& a, const RawDisplay& b) { return rank(a) < rank(b); });
   if (list.empty()) {
     const xcb_screen_t& screen = connection.screen();
     list.push_back(display(1, 0, 0, screen.width_in_pixels, screen.height_in_pixels));

@@ -9,7 +9,8 @@
 
 namespace quorl {
 
-// The active monitors, the primary one first, then in the server's order. A monitor's id is its
+// The active monitors: the primary one first, else the one at the root's origin (where the main
+// display's top left is on other systems), then in the server's order. A monitor's id is its
 // name's atom ("DP-1", "screen"), which the server keeps for its lifetime, so the id stays while
 // the layout changes around it. Frames are in root-window coordinates. The scale is 1: X11 has one
 // coordinate space, in device pixels, shared by windows, the pointer and accessibility extents;
