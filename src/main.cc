@@ -19,14 +19,15 @@
 #include "commands/system_handler.h"
 #include "platform/main_loop.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/x11/x11_desktop.h"
 #include "protocol/line_loop.h"
 
 namespace {
 
 constexpr const char* usage =
     "usage: quorl-computer [--simulate SCENE.json]\n"
-    "  Speaks JSON lines on standard input and output.\n"
-    "  --simulate SCENE.json  serve the simulated desktop the scene file describes\n";
+    "  Speaks JSON lines on standard input and output, serving the X11 desktop of $DISPLAY.\n"
+    "  --simulate SCENE.json  serve the simulated desktop the scene file describes instead\n";
 
 // Writes all of `bytes` to standard output. Once the host has closed its end, every later line is
 // dropped: the requests still run, and the process ends with standard input as usual.
@@ -58,24 +59,25 @@ int main(int argc, char** argv) {
   // A host that closes our standard output must not kill us mid-request: writes then fail instead.
   std::signal(SIGPIPE, SIG_IGN);
 
-  const std::optional<std::string> scenePath = scenePathFrom(argc, argv);
-  if (!scenePath) {
-    std::fputs("quorl-computer: this build has no backend for the real desktop yet; "
-               "run it with --simulate SCENE.json\n", stderr);
-    return 1;
-  }
-  std::optional<Scene> scene;
-  try {
-    scene = Scene::load(*scenePath);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "quorl-computer: cannot load the scene %s: %s\n", scenePath->c_str(), error.what());
-    return 2;
-  }
-
   // Process-wide objects, never released: the process ends by _exit while other threads run.
-  auto* desktop = new SimDesktop(std::move(*scene), ClockMode::real);
-  auto* mainLoop = new MainLoop();
-  auto* platform = new Platform{*desktop, *desktop, *desktop, *desktop, *desktop, *desktop, *mainLoop};
+  Platform* platform = nullptr;
+  MainLoop* mainLoop = nullptr;
+  if (const std::optional<std::string> scenePath = scenePathFrom(argc, argv)) {
+    std::optional<Scene> scene;
+    try {
+      scene = Scene::load(*scenePath);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "quorl-computer: cannot load the scene %s: %s\n", scenePath->c_str(), error.what());
+      return 2;
+    }
+    auto* desktop = new SimDesktop(std::move(*scene), ClockMode::real);
+    mainLoop = new MainLoop();
+    platform = new Platform{*desktop, *desktop, *desktop, *desktop, *desktop, *desktop, *mainLoop};
+  } else {
+    auto* desktop = new X11Desktop();
+    mainLoop = &desktop->mainLoop();
+    platform = new Platform(desktop->platform());
+  }
   auto* handler = new SystemHandler(*platform);
   auto* writeLock = new std::mutex();
   auto* loop = new LineLoop(*handler, [writeLock](std::string_view line) {

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "session.h"
 #include "protocol/json.h"
@@ -148,9 +152,37 @@ TEST(EndOfInput, ExitsAtOnceWithStatusZeroWithoutAnsweringQueuedRequests) {
   EXPECT_EQ(session.exitStatus(5), 0);
 }
 
-TEST(EndOfInput, WithoutAScenePointsAtSimulate) {
+// Sets environment variables for the processes a test starts, and restores them.
+class ScopedEnvironment {
+ public:
+  void unset(const char* name) {
+    const char* value = std::getenv(name);
+    saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    unsetenv(name);
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(RealDesktop, WithoutADisplayOrBusItStillAnswersAndRefuses) {
+  ScopedEnvironment environment;
+  environment.unset("DISPLAY");
+  environment.unset("DBUS_SESSION_BUS_ADDRESS");
   Session session({});
-  EXPECT_EQ(session.exitStatus(5), 1);
+  const std::string hello = session.request(R"({"id":1,"cmd":"hello"})");
+  EXPECT_EQ(member(hello, "ok"), "true") << hello;
+  const JSON facts = *parsed(hello).find("facts");
+  EXPECT_EQ(facts.find("permissions")->write(), R"({"accessibility":false,"screenRecording":false})");
+  EXPECT_EQ(member(session.request(std::string(R"({"id":2,"cmd":"read",)") + notes + "}"), "error"),
+            R"({"code":"refused","message":"Accessibility is off","refusal":{"code":"permission_missing","permission":"accessibility"}})");
+  session.closeInput();
+  EXPECT_EQ(session.exitStatus(5), 0);
 }
 
 }  // namespace
