@@ -37,7 +37,7 @@ TEST(IconTheme, SizeDistances) {
 // Debian's gtk-3-examples install the widget factory's icon in hicolor as PNG files of some sizes.
 TEST(IconTheme, DrawsAnInstalledIconAtEverySizeAsked) {
   for (int64_t side : {32, 24, 16}) {
-    const std::optional<std::string> file = findIconFile("gtk3-widget-factory", side);
+    const std::optional<std::string> file = findIconFile("gtk3-widget-factory", side, "Adwaita");
     ASSERT_TRUE(file) << side;
     const std::optional<Image> image = drawIconFile(*file, side);
     ASSERT_TRUE(image) << *file;
@@ -51,9 +51,10 @@ TEST(IconTheme, DrawsAnInstalledIconAtEverySizeAsked) {
 }
 
 TEST(IconTheme, MissingIconsAreAbsent) {
-  EXPECT_FALSE(findIconFile("no-such-icon-anywhere", 32));
-  EXPECT_FALSE(findIconFile("", 32));
-  EXPECT_FALSE(findIconFile("../etc/passwd", 32));
+  EXPECT_FALSE(findIconFile("no-such-icon-anywhere", 32, "Adwaita"));
+  EXPECT_FALSE(findIconFile("", 32, "Adwaita"));
+  EXPECT_FALSE(findIconFile("../etc/passwd", 32, "Adwaita"));
+  EXPECT_TRUE(findIconFile("gtk3-widget-factory", 32, "no-such-theme")) << "hicolor is always searched";
   EXPECT_FALSE(drawIconFile("/etc/hostname", 32));
 }
 

@@ -79,7 +79,7 @@ std::optional<Theme> loadTheme(const std::string& name, const std::vector<std::s
 }
 
 // The theme in use, then what it inherits depth first, then "hicolor", each once.
-std::vector<Theme> themeChain(const std::vector<std::string>& bases) {
+std::vector<Theme> themeChain(const std::string& inUse, const std::vector<std::string>& bases) {
   std::vector<Theme> chain;
   std::vector<std::string> seen;
   auto visit = [&](auto& self, const std::string& name) -> void {
@@ -91,7 +91,7 @@ std::vector<Theme> themeChain(const std::vector<std::string>& bases) {
     chain.push_back(std::move(*theme));
     for (const std::string& parent : parents) self(self, parent);
   };
-  visit(visit, iconThemeInUse());
+  visit(visit, inUse);
   visit(visit, std::string(fallbackTheme));
   return chain;
 }
@@ -166,7 +166,7 @@ int64_t directorySizeDistance(const IconDirectory& directory, int64_t size) {
   return 0;
 }
 
-std::string iconThemeInUse() {
+std::string settingsIconTheme() {
   std::vector<std::string> files;
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
     files.push_back(std::string(config) + "/gtk-3.0/settings.ini");
@@ -185,7 +185,7 @@ std::string iconThemeInUse() {
   return std::string(defaultTheme);
 }
 
-std::optional<std::string> findIconFile(std::string_view icon, int64_t size) {
+std::optional<std::string> findIconFile(std::string_view icon, int64_t size, const std::string& theme) {
   if (icon.starts_with('/')) {
     std::string path(icon);
     return isFile(path) ? std::optional(path) : std::nullopt;
@@ -197,8 +197,8 @@ std::optional<std::string> findIconFile(std::string_view icon, int64_t size) {
   }
   const std::string name(icon);
   const std::vector<std::string> bases = iconBases();
-  for (const Theme& theme : themeChain(bases)) {
-    if (std::optional<std::string> path = lookUp(theme, name, size, bases)) return path;
+  for (const Theme& each : themeChain(theme, bases)) {
+    if (std::optional<std::string> path = lookUp(each, name, size, bases)) return path;
   }
   for (std::string_view extension : iconExtensions) {
     std::string path = std::string(pixmapsFolder) + "/" + name + std::string(extension);

@@ -37,13 +37,13 @@ std::vector<std::string> inheritedThemes(const KeyFile& index);
 bool directoryMatchesSize(const IconDirectory& directory, int64_t size);
 int64_t directorySizeDistance(const IconDirectory& directory, int64_t size);
 
-// The icon theme the desktop uses: GTK's settings.ini ($XDG_CONFIG_HOME/gtk-3.0, then
-// /etc/gtk-3.0), else GTK's default "Adwaita".
-std::string iconThemeInUse();
+// The icon theme GTK uses where no settings manager says otherwise: the one GTK's settings.ini
+// names ($XDG_CONFIG_HOME/gtk-3.0, then /etc/gtk-3.0), else GTK's default "Adwaita".
+std::string settingsIconTheme();
 
-// The file of an icon (an icon name, or an absolute path taken as it is) for `size` pixels;
-// absent when no theme has it.
-std::optional<std::string> findIconFile(std::string_view icon, int64_t size);
+// The file of an icon (an icon name, or an absolute path taken as it is) for `size` pixels, looked
+// up in `theme`, what it inherits and "hicolor"; absent when none has it.
+std::optional<std::string> findIconFile(std::string_view icon, int64_t size, const std::string& theme);
 
 // An image file drawn into a `side` × `side` RGBA image, its aspect kept and centred on a clear
 // background; absent when it cannot be loaded.

@@ -18,6 +18,7 @@
 #include "platform/x11/host_info.h"
 #include "platform/x11/icon_theme.h"
 #include "platform/x11/text_file.h"
+#include "platform/x11/xsettings.h"
 
 extern char** environ;
 
@@ -253,21 +254,26 @@ std::optional<InstalledEntry> X11Workspace::entryOfProcess(int32_t pid) {
   return *entry;
 }
 
+std::optional<Image> X11Workspace::drawIcon(const std::string& icon, int64_t side) {
+  // GTK on X11 takes its icon theme from the settings manager when one runs.
+  std::optional<std::string> theme;
+  if (connection_) theme = xsettingString(*connection_, "Net/IconThemeName");
+  const std::optional<std::string> file = findIconFile(icon, side, theme ? *theme : settingsIconTheme());
+  if (!file) return std::nullopt;
+  return drawIconFile(*file, side);
+}
+
 std::optional<Image> X11Workspace::applicationIcon(int32_t pid, int64_t side) {
   const std::optional<InstalledEntry> entry = entryOfProcess(pid);
   if (!entry || !entry->entry.icon) return std::nullopt;
-  const std::optional<std::string> file = findIconFile(*entry->entry.icon, side);
-  if (!file) return std::nullopt;
-  return drawIconFile(*file, side);
+  return drawIcon(*entry->entry.icon, side);
 }
 
 std::optional<Image> X11Workspace::fileIcon(const std::string& path, int64_t side) {
   const std::optional<std::string> text = readTextFile(path);
   const std::optional<DesktopEntry> entry = text ? parseDesktopEntry(*text) : std::nullopt;
   if (!entry || !entry->icon) return std::nullopt;
-  const std::optional<std::string> file = findIconFile(*entry->icon, side);
-  if (!file) return std::nullopt;
-  return drawIconFile(*file, side);
+  return drawIcon(*entry->icon, side);
 }
 
 std::optional<std::string> X11Workspace::applicationPath(const std::string& bundleId) {
