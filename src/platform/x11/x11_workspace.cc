@@ -157,10 +157,10 @@ std::vector<XWindow> X11Workspace::windows() {
   return listWindows(*connection_);
 }
 
-RunningApp X11Workspace::windowedApp(int32_t pid, const std::vector<const XWindow*>& windows,
+RunningApp X11Workspace::windowedApp(int32_t pid, const std::vector<const XWindow*>& owned,
                                      const std::function<std::optional<std::string>()>& accessibleName,
                                      const std::vector<InstalledEntry>& entries) {
-  const XWindow& main = *mainWindow(windows);
+  const XWindow& main = *mainWindow(owned);
   Identity identity = identify(main, entries);
   RunningApp app;
   app.pid = pid;
@@ -172,9 +172,9 @@ RunningApp X11Workspace::windowedApp(int32_t pid, const std::vector<const XWindo
   } else if (!main.wmClass.empty()) {
     app.name = main.wmClass;
   }
-  const bool regular = std::ranges::any_of(windows, [](const XWindow* window) { return window->normal; });
+  const bool regular = std::ranges::any_of(owned, [](const XWindow* window) { return window->normal; });
   app.policy = regular ? ActivationPolicy::regular : ActivationPolicy::accessory;
-  app.hidden = regular && std::ranges::all_of(windows, [](const XWindow* window) {
+  app.hidden = regular && std::ranges::all_of(owned, [](const XWindow* window) {
                  return !window->normal || window->minimized;
                });
   return app;

@@ -84,7 +84,7 @@ class X11Workspace final : public Workspace {
   Outcome<int32_t> awaitWindow(int32_t pid, const std::string& bundleId, const std::string& program);
   // The record of a process from its windows (at least one), naming it from `accessibleName`
   // when no desktop entry matches.
-  RunningApp windowedApp(int32_t pid, const std::vector<const XWindow*>& windows,
+  RunningApp windowedApp(int32_t pid, const std::vector<const XWindow*>& owned,
                          const std::function<std::optional<std::string>()>& accessibleName,
                          const std::vector<InstalledEntry>& entries);
   // The desktop entry of a running application; absent when none matches.
