@@ -9,7 +9,6 @@
 
 #include "platform/x11/x11_screen_displays.h"
 #include "platform/x11/x11_screen_frames.h"
-#include "platform/x11/x11_screen_image.h"
 
 namespace quorl {
 
@@ -217,7 +216,7 @@ Outcome<Image> X11Capture::capture(uint32_t displayId, const std::vector<std::st
     }
   }
 
-  Canvas canvas(screen.width, screen.height);
+  canvas_.reset(screen.width, screen.height);
   for (size_t i = 0; i < painted.size(); ++i) {
     if (!held[i]) continue;
     Read& read = reads[i];
@@ -227,13 +226,13 @@ Outcome<Image> X11Capture::capture(uint32_t displayId, const std::vector<std::st
       if (shm != nullptr) {
         const XcbReply<xcb_shm_get_image_reply_t> image(xcb_shm_get_image_reply(c, read.shmCookie, nullptr));
         if (image && (image->depth == 24 || image->depth == 32)) {
-          canvas.paste(reinterpret_cast<const uint32_t*>(shm->data() + read.offset), area.width, area.x - screen.x,
+          canvas_.paste(reinterpret_cast<const uint32_t*>(shm->data() + read.offset), area.width, area.x - screen.x,
                        area.y - screen.y, area.width, area.height);
         }
       } else {
         const XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(c, read.plainCookie, nullptr));
         if (image && (image->depth == 24 || image->depth == 32)) {
-          canvas.paste(reinterpret_cast<const uint32_t*>(xcb_get_image_data(image.get())), area.width,
+          canvas_.paste(reinterpret_cast<const uint32_t*>(xcb_get_image_data(image.get())), area.width,
                        area.x - screen.x, area.y - screen.y, area.width, area.height);
         }
       }
@@ -245,7 +244,7 @@ Outcome<Image> X11Capture::capture(uint32_t displayId, const std::vector<std::st
   }
   xcb_flush(c);
   connection_->checkAlive();
-  return rgbaImage(canvas, size);
+  return rgbaImage(canvas_, size);
 }
 
 }  // namespace quorl

@@ -27,6 +27,7 @@
 
 #include "platform/platform.h"
 #include "platform/x11/window_list.h"
+#include "platform/x11/x11_screen_image.h"
 #include "platform/x11/x11_screen_shm.h"
 #include "platform/x11/x_connection.h"
 
@@ -61,6 +62,8 @@ class X11Capture final : public ScreenCapture {
   std::string unavailable_;
   bool shmUsable_ = true;
   std::unique_ptr<ShmSegment> segment_;
+  // Kept from one screenshot to the next (see Canvas::reset).
+  Canvas canvas_;
   std::mutex mutex_;
 };
 

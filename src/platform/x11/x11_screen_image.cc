@@ -27,8 +27,11 @@ void toRgba(const uint32_t* pixels, size_t count, uint8_t* out) {
 
 }  // namespace
 
-Canvas::Canvas(int64_t width, int64_t height)
-    : width(width), height(height), pixels(static_cast<size_t>(width * height), 0) {}
+void Canvas::reset(int64_t width, int64_t height) {
+  this->width = width;
+  this->height = height;
+  pixels.assign(static_cast<size_t>(width * height), 0);
+}
 
 void Canvas::paste(const uint32_t* source, int64_t sourceStride, int64_t x, int64_t y, int64_t width, int64_t height) {
   for (int64_t row = 0; row < height; ++row) {
@@ -37,20 +40,20 @@ void Canvas::paste(const uint32_t* source, int64_t sourceStride, int64_t x, int6
   }
 }
 
-Image rgbaImage(const Canvas& canvas, PixelSize size) {
+Image rgbaImage(Canvas& canvas, PixelSize size) {
   Image image{size.width, size.height, std::vector<uint8_t>(static_cast<size_t>(size.width * size.height * 4))};
   if (size.width == canvas.width && size.height == canvas.height) {
     toRgba(canvas.pixels.data(), canvas.pixels.size(), image.rgba.data());
     return image;
   }
-  // pixman reads through a non-const pointer but does not write to a source image.
   const PixmanImage source(pixman_image_create_bits(PIXMAN_x8r8g8b8, static_cast<int>(canvas.width),
-                                                    static_cast<int>(canvas.height),
-                                                    const_cast<uint32_t*>(canvas.pixels.data()),
+                                                    static_cast<int>(canvas.height), canvas.pixels.data(),
                                                     static_cast<int>(canvas.width * 4)));
-  std::vector<uint32_t> scaled(static_cast<size_t>(size.width * size.height));
+  // Scaling within one format keeps to pixman's fast bilinear paths (1024 × 640 from 1280 × 800:
+  // 1 ms, against 7 ms when the same pass also converts to RGBA).
+  canvas.scaled.resize(static_cast<size_t>(size.width * size.height));
   const PixmanImage target(pixman_image_create_bits(PIXMAN_x8r8g8b8, static_cast<int>(size.width),
-                                                    static_cast<int>(size.height), scaled.data(),
+                                                    static_cast<int>(size.height), canvas.scaled.data(),
                                                     static_cast<int>(size.width * 4)));
   pixman_transform_t transform;
   pixman_transform_init_scale(&transform,
@@ -62,7 +65,7 @@ Image rgbaImage(const Canvas& canvas, PixelSize size) {
   pixman_image_set_repeat(source.get(), PIXMAN_REPEAT_PAD);
   pixman_image_composite32(PIXMAN_OP_SRC, source.get(), nullptr, target.get(), 0, 0, 0, 0, 0, 0,
                            static_cast<int>(size.width), static_cast<int>(size.height));
-  toRgba(scaled.data(), scaled.size(), image.rgba.data());
+  toRgba(canvas.scaled.data(), canvas.scaled.size(), image.rgba.data());
   return image;
 }
 

@@ -16,8 +16,13 @@ struct Canvas {
   int64_t height = 0;
   // Row after row, no padding; black where nothing was pasted.
   std::vector<uint32_t> pixels;
+  // The scaled pixels on their way to an image, kept for the same reason as the canvas.
+  std::vector<uint32_t> scaled;
 
-  Canvas(int64_t width, int64_t height);
+  // Makes the canvas `width` × `height` and black, keeping its memory: fresh memory costs a page
+  // fault per page on first touch, which for a display-sized canvas took longer than the rest of a
+  // screenshot (Linux VM, 1280 × 800).
+  void reset(int64_t width, int64_t height);
   // Copies `width` × `height` pixels, rows `sourceStride` pixels apart, to (x, y); the caller keeps
   // the rectangle inside the canvas.
   void paste(const uint32_t* source, int64_t sourceStride, int64_t x, int64_t y, int64_t width, int64_t height);
@@ -25,6 +30,6 @@ struct Canvas {
 
 // The canvas as an opaque RGBA image of exactly `size` pixels, scaled bilinearly when the size
 // differs.
-Image rgbaImage(const Canvas& canvas, PixelSize size);
+Image rgbaImage(Canvas& canvas, PixelSize size);
 
 }  // namespace quorl
