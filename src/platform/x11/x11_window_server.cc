@@ -4,6 +4,8 @@
 #include <xcb/dpms.h>
 #include <xcb/screensaver.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "platform/x11/window_list.h"
@@ -27,8 +29,18 @@ struct GVariantDeleter {
   void operator()(GVariant* variant) const { g_variant_unref(variant); }
 };
 
+// Whether a session bus is known. Without one, GLib would start a bus of its own through
+// dbus-launch (X11 autolaunch) on every lock check.
+bool sessionBusKnown() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && *address != '\0') return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime != nullptr && *runtime != '\0' && std::filesystem::exists(std::filesystem::path(runtime) / "bus");
+}
+
 // org.freedesktop.ScreenSaver GetActive; absent when there is no session bus or no such service.
 std::optional<bool> screenSaverServiceActive() {
+  if (!sessionBusKnown()) return std::nullopt;
   GError* rawError = nullptr;
   const std::unique_ptr<GDBusConnection, GObjectDeleter> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &rawError));
   std::unique_ptr<GError, GErrorDeleter> error(rawError);
