@@ -12,8 +12,8 @@
 // On.
 //
 // Threads: any thread, one call at a time per X request stream (XCB serializes the requests).
-// Without an X server (null connection) there are no windows or displays, nothing is locked or
-// asleep, and the screen cannot be read.
+// Without an X server (null connection) there are no windows or displays, the lock state is
+// absent, the display does not sleep, and the screen cannot be read.
 
 #include <optional>
 #include <vector>
