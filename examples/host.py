@@ -2,13 +2,16 @@
 """An example host for quorl-computer, standard library only.
 
 It starts quorl-computer as a child process, sends one JSON request per line on its standard
-input, reads one JSON response per line from its standard output, and drives a short session on
-the simulated desktop of a scene file: it reads a window, clicks and types by ref, takes a
-screenshot, and shows two refusals of the input guard. It prints each request and a summary of
-each response, and exits with status 1 when a step does not behave as expected, so it also
-serves as a smoke test.
+input, reads one JSON response per line from its standard output, and drives a short session: it
+reads a window, clicks and types by ref, takes a screenshot, and shows two refusals of the input
+guard. It prints each request and a summary of each response, and exits with status 1 when a step
+does not behave as expected, so it also serves as a smoke test.
 
-    python3 examples/host.py [--binary PATH] [--scene PATH] [--screenshot PATH]
+On the simulated desktop of a scene file (the default) it works with the scene's Notes and Mail
+applications. With --desktop it works on the real X11 desktop of $DISPLAY, where the GTK form
+application of the tests (tests/fixtures/x11/fixture_app.py) and the GTK widget factory run.
+
+    python3 examples/host.py [--binary PATH] [--scene PATH | --desktop] [--screenshot PATH]
 """
 
 import argparse
@@ -20,14 +23,27 @@ import re
 import subprocess
 import sys
 import threading
+import time
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parent.parent
-NOTES = "com.example.Notes"
-MAIL = "com.example.Mail"
-ALLOWED = {"allowedBundleIds": [NOTES]}
 ANSWER_TIMEOUT_SEC = 30
 LONG_STRING = 100
+
+
+class Scenario:
+    """The applications and the form a session works with."""
+
+    def __init__(self, app, other, field, text):
+        self.app = app  # the allowed application with the form
+        self.other = other  # an application that is not allowed
+        self.field = field  # the label of the text field to type into
+        self.text = text
+
+
+SIMULATED = Scenario("com.example.Notes", "com.example.Mail", "Email", "ana@example.com")
+DESKTOP = Scenario("org.quorl.Fixture", "gtk3-widget-factory", "Name", "Zoë Ærø 東京 🎉")
+APPS_WAIT_SEC = 20
 
 
 class StepFailed(Exception):
@@ -182,7 +198,7 @@ def expect_refusal(response, code):
     return refusal
 
 
-def session(helper, printer, screenshot):
+def session(helper, printer, scenario, screenshot):
     def ask(title, cmd, **params):
         print(f"\n== {title}")
         response = helper.request(cmd, **params)
@@ -192,32 +208,42 @@ def session(helper, printer, screenshot):
     result = expect_ok(ask("hello: protocol version, system, computer name", "hello"))
     expect(result.get("protocol") == 1, "hello should report protocol 1")
 
-    result = expect_ok(ask("apps: the running applications", "apps"))
-    expect(NOTES in [app["bundleId"] for app in result["apps"]], f"{NOTES} should be running")
+    apps = []
+    deadline = time.monotonic() + APPS_WAIT_SEC
+    while scenario.app not in apps or scenario.other not in apps:
+        expect(time.monotonic() < deadline, f"{scenario.app} and {scenario.other} should be running")
+        result = expect_ok(ask("apps: the running applications", "apps"))
+        apps = [app["bundleId"] for app in result["apps"]]
+        if scenario.app not in apps or scenario.other not in apps:
+            time.sleep(0.5)
 
-    result = expect_ok(ask(f"read: the outline of the window of {NOTES}", "read", **ALLOWED))
+    app, other = scenario.app, scenario.other
+    allowed = {"allowedBundleIds": [app]}
+    expect_ok(ask(f"activate: bring {app} to the front", "activate", bundleId=app))
+    result = expect_ok(ask(f"read: the outline of the window of {app}", "read", **allowed))
     before = result["outline"]
     print("\n" + before)
     remember = ref_for(before, "Remember me")
-    email = ref_for(before, "Email")
-    print(f"\n   'Remember me' is [ref={remember}], the field after 'Email' is [ref={email}]")
+    field = ref_for(before, scenario.field)
+    print(f"\n   'Remember me' is [ref={remember}], the field '{scenario.field}' is [ref={field}]")
 
-    result = expect_ok(ask("click: the 'Remember me' check box by its ref", "click", ref=remember, **ALLOWED))
+    result = expect_ok(ask("click: the 'Remember me' check box by its ref", "click", ref=remember, **allowed))
     expect(result.get("kind") == "toggle", "the check box should be clicked as a toggle")
 
-    address = "ana@example.com"
-    result = expect_ok(ask("type: into the email field by its ref", "type", ref=email, text=address, **ALLOWED))
-    expect(result.get("chars") == len(address), f"{len(address)} characters should be typed")
+    text = scenario.text
+    result = expect_ok(ask(f"type: into the field '{scenario.field}' by its ref", "type", ref=field, text=text,
+                           **allowed))
+    expect(result.get("chars") == len(text), f"{len(text)} characters should be typed")
 
-    after = expect_ok(ask("read: the same window again", "read", **ALLOWED))["outline"]
+    after = expect_ok(ask("read: the same window again", "read", **allowed))["outline"]
     print("\n   changed lines:")
     for line in difflib.unified_diff(before.splitlines(), after.splitlines(), lineterm="", n=0):
         if not line.startswith(("---", "+++", "@@")):
             print("   " + line)
     expect(is_checked(after, "Remember me"), "'Remember me' should now be checked")
-    expect(quoted(address) in after, "the email field should hold the typed address")
+    expect(quoted(text) in after, "the field should hold the typed text")
 
-    result = expect_ok(ask("capture: a screenshot of the display that shows Notes", "capture", **ALLOWED))
+    result = expect_ok(ask(f"capture: a screenshot of the display that shows {app}", "capture", **allowed))
     png = base64.b64decode(result["png"], validate=True)
     expect(png.startswith(b"\x89PNG\r\n\x1a\n"), "the screenshot should be a PNG")
     screenshot.write_bytes(png)
@@ -225,39 +251,42 @@ def session(helper, printer, screenshot):
 
     print("\n-- the guard refuses input that must not happen --")
     password = ref_for(after, "Password")
-    expect_refusal(ask("type: into the password field", "type", ref=password, text="secret", **ALLOWED),
+    expect_refusal(ask("type: into the password field", "type", ref=password, text="secret", **allowed),
                    "secure_field")
 
-    result = expect_ok(ask(f"activate: bring {MAIL} to the front", "activate", bundleId=MAIL))
-    expect(result == {"running": True, "front": True}, f"{MAIL} should come to the front")
+    result = expect_ok(ask(f"activate: bring {other} to the front", "activate", bundleId=other))
+    expect(result == {"running": True, "front": True}, f"{other} should come to the front")
     refusal = expect_refusal(
-        ask(f"click: 'Remember me' while {MAIL} is in front", "click", ref=ref_for(after, "Remember me"), **ALLOWED),
+        ask(f"click: 'Remember me' while {other} is in front", "click", ref=ref_for(after, "Remember me"), **allowed),
         "app_in_the_way")
-    expect(refusal.get("app", {}).get("bundleId") == MAIL, f"the refusal should name {MAIL}")
+    expect(refusal.get("app", {}).get("bundleId") == other, f"the refusal should name {other}")
 
-    expect_ok(ask(f"activate: bring {NOTES} back", "activate", bundleId=NOTES))
-    final = expect_ok(ask("read: the refused input changed nothing", "read", **ALLOWED))["outline"]
+    expect_ok(ask(f"activate: bring {app} back", "activate", bundleId=app))
+    final = expect_ok(ask("read: the refused input changed nothing", "read", **allowed))["outline"]
     expect(is_checked(final, "Remember me"), "'Remember me' should still be checked")
     expect("secret" not in final, "nothing should have been typed into the password field")
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Drive quorl-computer on a simulated desktop.")
+    parser = argparse.ArgumentParser(description="Drive quorl-computer on a simulated or the real desktop.")
     parser.add_argument("--binary", type=Path, default=REPO / "build/release/quorl-computer",
                         help="the quorl-computer executable (default: %(default)s)")
     parser.add_argument("--scene", type=Path, default=REPO / "tests/fixtures/scenes/form.json",
                         help="the scene file of the simulated desktop (default: %(default)s)")
+    parser.add_argument("--desktop", action="store_true",
+                        help="work on the real X11 desktop of $DISPLAY instead of a scene")
     parser.add_argument("--screenshot", type=Path, default=Path("demo-screenshot.png"),
                         help="where to write the screenshot (default: %(default)s)")
     args = parser.parse_args()
 
     try:
-        helper = Helper([str(args.binary), "--simulate", str(args.scene)])
+        argv = [str(args.binary)] if args.desktop else [str(args.binary), "--simulate", str(args.scene)]
+        helper = Helper(argv)
     except OSError as error:
         print(f"demo: cannot start {args.binary}: {error.strerror}", file=sys.stderr)
         return 1
     try:
-        session(helper, Printer(), args.screenshot)
+        session(helper, Printer(), DESKTOP if args.desktop else SIMULATED, args.screenshot)
         status = helper.close()
         expect(status == 0, f"quorl-computer should exit with status 0 at end of input, not {status}")
     except StepFailed as failure:
