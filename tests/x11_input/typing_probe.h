@@ -2,7 +2,8 @@
 
 // The probe window (tests/fixtures/x11/typing_probe.py) run for a test: it reports, on its
 // standard output, what reached it — the entry's text, button presses, the list's scroll
-// position — independently of our own accessibility code.
+// position — independently of our own accessibility code. A thread reads the reports as they
+// come: a probe blocked on a full pipe would stop reading its events too.
 
 #include <poll.h>
 #include <signal.h>
@@ -11,9 +12,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <optional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "protocol/json.h"
@@ -35,45 +41,45 @@ class TypingProbe {
     std::string python = "/usr/bin/python3";
     std::string script = QUORL_SOURCE_DIR "/tests/fixtures/x11/typing_probe.py";
     char* argv[] = {python.data(), script.data(), nullptr};
-    const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ);
+    // Without the accessibility bridge: the probe reports for itself, and a probe that typed a
+    // long text would otherwise leave the accessibility bus busy for the next one.
+    std::vector<std::string> variables{"NO_AT_BRIDGE=1"};
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      if (std::string_view(*variable).substr(0, 13) != "NO_AT_BRIDGE=") variables.emplace_back(*variable);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     output_ = out[0];
     if (failed != 0) throw std::runtime_error("cannot start the probe");
-    const JSON* ready = waitFor([](const JSON& line) { return line.find("ready") != nullptr; }, 20);
-    if (ready == nullptr) throw std::runtime_error("the probe showed no window");
+    reader_ = std::thread([this] { readReports(); });
+    const std::optional<JSON> ready = waitFor([](const JSON& line) { return line.find("ready") != nullptr; }, 20);
+    if (!ready) {
+      stop();
+      throw std::runtime_error("the probe showed no window");
+    }
     const JSON& places = *ready->find("ready");
     entry = rect(places, "entry");
     box = rect(places, "box");
     list = rect(places, "list");
   }
-  ~TypingProbe() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    close(output_);
-  }
+  ~TypingProbe() { stop(); }
   TypingProbe(const TypingProbe&) = delete;
   TypingProbe& operator=(const TypingProbe&) = delete;
 
-  // Reads reports until one satisfies `wanted` (answered) or `seconds` pass (null). Every report
-  // read is kept in `reports`.
-  const JSON* waitFor(const std::function<bool(const JSON&)>& wanted, double seconds = 5) {
+  // Waits for a report that satisfies `wanted` (answered, a copy) or until `seconds` pass (absent).
+  // Each report is offered once.
+  std::optional<JSON> waitFor(const std::function<bool(const JSON&)>& wanted, double seconds = 5) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::unique_lock guard(lock_);
     for (;;) {
-      for (; checked_ < reports.size(); ++checked_) {
-        if (wanted(reports[checked_])) return &reports[checked_++];
+      for (; checked_ < reports_.size(); ++checked_) {
+        if (wanted(reports_[checked_])) return reports_[checked_++];
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return nullptr;
-      pollfd readable{output_, POLLIN, 0};
-      if (poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
-      char buffer[4096];
-      const ssize_t count = read(output_, buffer, sizeof buffer);
-      if (count <= 0) return nullptr;
-      pending_.append(buffer, static_cast<size_t>(count));
-      for (size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1)) {
-        reports.push_back(JSON::parse(pending_.substr(0, end)));
-      }
+      if (ended_ || arrived_.wait_until(guard, deadline) == std::cv_status::timeout) return std::nullopt;
     }
   }
 
@@ -93,21 +99,45 @@ class TypingProbe {
   // The latest value of a numeric report ("vscroll", "hscroll") after waiting `seconds` for more.
   double settledValue(const std::string& name, double seconds = 0.5) {
     waitFor([](const JSON&) { return false; }, seconds);
+    std::lock_guard guard(lock_);
     double value = 0;
-    for (const JSON& line : reports) {
+    for (const JSON& line : reports_) {
       if (const JSON* found = line.find(name)) value = *found->asDouble();
     }
     return value;
   }
 
+  pid_t pid() const { return pid_; }
   static Point center(const Rect& rect) { return {rect.x + rect.width / 2, rect.y + rect.height / 2}; }
 
   Rect entry;
   Rect box;
   Rect list;
-  std::vector<JSON> reports;
 
  private:
+  void stop() {
+    kill(pid_, SIGKILL);
+    reader_.join();
+    waitpid(pid_, nullptr, 0);
+    close(output_);
+  }
+
+  void readReports() {
+    std::string pending;
+    char buffer[65536];
+    for (ssize_t count; (count = read(output_, buffer, sizeof buffer)) > 0;) {
+      pending.append(buffer, static_cast<size_t>(count));
+      std::lock_guard guard(lock_);
+      for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+        reports_.push_back(JSON::parse(pending.substr(0, end)));
+      }
+      arrived_.notify_all();
+    }
+    std::lock_guard guard(lock_);
+    ended_ = true;
+    arrived_.notify_all();
+  }
+
   static Rect rect(const JSON& places, const char* name) {
     const JSON::Array& values = *places.find(name)->asArray();
     return Rect{*values[0].asDouble(), *values[1].asDouble(), *values[2].asDouble(), *values[3].asDouble()};
@@ -115,8 +145,12 @@ class TypingProbe {
 
   pid_t pid_ = -1;
   int output_ = -1;
-  std::string pending_;
+  std::mutex lock_;
+  std::condition_variable arrived_;
+  std::vector<JSON> reports_;
   size_t checked_ = 0;
+  bool ended_ = false;
+  std::thread reader_;
 };
 
 }  // namespace quorl

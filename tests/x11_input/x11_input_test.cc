@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "platform/x11/x_connection.h"
 #include "platform/x11/xkb_keymap.h"
 #include "protocol/cancellation.h"
+#include "text/utf8.h"
 #include "typing_probe.h"
 
 namespace quorl {
@@ -108,14 +110,17 @@ TEST_F(X11InputTest, KeyCharacterFollowsTheLayout) {
 TEST_F(X11InputTest, ClicksWithEitherButton) {
   TypingProbe probe;
   poster_->click(TypingProbe::center(probe.box), false, 1);
-  const JSON* left = probe.waitFor([](const JSON& line) { return line.find("button") != nullptr; });
-  ASSERT_NE(left, nullptr);
+  const std::optional<JSON> left = probe.waitFor([](const JSON& line) { return line.find("button") != nullptr; });
+  ASSERT_TRUE(left.has_value());
   EXPECT_EQ(left->find("button")->asInt(), 1);
   EXPECT_EQ(left->find("x")->asDouble(), TypingProbe::center(probe.box).x);
   poster_->click(TypingProbe::center(probe.box), true, 1);
-  const JSON* right = probe.waitFor([](const JSON& line) { return line.find("button") != nullptr; });
-  ASSERT_NE(right, nullptr);
+  const std::optional<JSON> right = probe.waitFor([](const JSON& line) { return line.find("button") != nullptr; });
+  ASSERT_TRUE(right.has_value());
   EXPECT_EQ(right->find("button")->asInt(), 3);
+  // X11 has no click count: the application makes a double click of two clicks in quick succession.
+  poster_->click(TypingProbe::center(probe.box), false, 2);
+  EXPECT_TRUE(probe.waitFor([](const JSON& line) { return line.find("double") != nullptr; }).has_value());
 }
 
 // Text typed exactly, whatever the layout: characters of the layout (some of them behind shift
@@ -128,12 +133,25 @@ TEST_P(TypingTest, TypesTextExactly) {
   poster_->click(TypingProbe::center(probe.entry), false, 1);
   const std::string text =
       "Hello, World! yz YZ @{}[]|~ 1+1=2; Grüße ÄÖÜ àéîõù ÆØÅ Ĳ ŁŚŹ Ωμέγα Привет ΣΑΣ 日本語 한국어 עברית "
-      "😀🎉👍🏽 €£¥";
+      "😀🎉👍🏽 👩‍💻 🇩🇪 e\u0301 €£¥";
   type(text);
   EXPECT_EQ(probe.waitForText(text), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TypingTest, ::testing::Values("us", "de"));
+
+// More characters than the spare keys hold at once: the least recently used keys are bound anew.
+TEST_F(X11InputTest, TypesMoreCharactersThanThereAreSpareKeys) {
+  std::string text;
+  for (char32_t character = 0x4E00; character < 0x4E00 + 600; ++character) appendScalar(text, character);
+  TypingProbe probe;
+  poster_->click(TypingProbe::center(probe.entry), false, 1);
+  type(text);
+  const std::string typed = probe.waitForText(text, 20);
+  const size_t same = std::mismatch(typed.begin(), typed.end(), text.begin(), text.end()).first - typed.begin();
+  EXPECT_EQ(typed, text) << "the same up to byte " << same << " of " << text.size() << ", then "
+                         << typed.substr(same, 12) << " for " << text.substr(same, 12);
+}
 
 TEST_F(X11InputTest, SpareKeysAreGivenBackOnceTypingStops) {
   const std::optional<CoreKeyMapping> before = CoreKeyMapping::read(connection_->xcb());
@@ -144,6 +162,18 @@ TEST_F(X11InputTest, SpareKeysAreGivenBackOnceTypingStops) {
   EXPECT_NE(CoreKeyMapping::read(connection_->xcb()), before);
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   EXPECT_EQ(CoreKeyMapping::read(connection_->xcb()), before);
+}
+
+// An application reads its keys with the keymap of the moment it reads them: the spare keys
+// stay bound until it has read them, even when that is long after the typing.
+TEST_F(X11InputTest, SpareKeysWaitForTheApplicationToReadThem) {
+  TypingProbe probe;
+  poster_->click(TypingProbe::center(probe.entry), false, 1);
+  ASSERT_EQ(kill(probe.pid(), SIGSTOP), 0);
+  type("ÆØÅ ✓ Ωμέγα");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_EQ(kill(probe.pid(), SIGCONT), 0);
+  EXPECT_EQ(probe.waitForText("ÆØÅ ✓ Ωμέγα"), "ÆØÅ ✓ Ωμέγα");
 }
 
 TEST_F(X11InputTest, KeyCombinationsPressTheSameKeysOnEveryLayout) {

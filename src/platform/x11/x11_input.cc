@@ -43,7 +43,7 @@ X11Input::X11Input(XConnection* connection) : connection_(connection) {
   xtest_ = xtest != nullptr && xtest->present;
   const xcb_query_extension_reply_t* screensaver = xcb_get_extension_data(xcb, &xcb_screensaver_id);
   screensaver_ = screensaver != nullptr && screensaver->present;
-  keyboard_ = XkbKeyboard::open(xcb);
+  keyboard_ = XkbKeyboard::open(xcb, connection_->name());
 }
 
 bool X11Input::post(const InputEvent& event) {

@@ -21,10 +21,10 @@ using std::chrono::steady_clock;
 // binding new characters came out as the old mapping (measured with GTK 3.24 under Xvfb). This
 // pause lets it catch up.
 constexpr auto keymapSettle = std::chrono::milliseconds(50);
-// The spare keys are given back this long after the last typing. The keys typed before must
-// have been read by the application by then: it translates them with the mapping it holds when
-// it reads them, not when they were sent.
+// The spare keys are given back this long after the last typing, once the focused application
+// has read the keys typed (see FocusPing), or has not answered for readerWait.
 constexpr auto restoreDelay = std::chrono::milliseconds(500);
+constexpr auto readerWait = std::chrono::seconds(3);
 // keyCharacter is asked once per key position in a burst; within this time the layout read at
 // the start of the burst still counts.
 constexpr auto layoutRecheck = std::chrono::milliseconds(20);
@@ -44,7 +44,7 @@ constexpr std::array<ModifierKey, 4> modifierKeys{{
 
 }  // namespace
 
-std::unique_ptr<XkbKeyboard> XkbKeyboard::open(xcb_connection_t* connection) {
+std::unique_ptr<XkbKeyboard> XkbKeyboard::open(xcb_connection_t* connection, const std::string& displayName) {
   const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection, &xcb_test_id);
   if (xtest == nullptr || !xtest->present) return nullptr;
   if (!xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
@@ -53,11 +53,11 @@ std::unique_ptr<XkbKeyboard> XkbKeyboard::open(xcb_connection_t* connection) {
   }
   const int32_t deviceId = xkb_x11_get_core_keyboard_device_id(connection);
   if (deviceId < 0) return nullptr;
-  return std::unique_ptr<XkbKeyboard>(new XkbKeyboard(connection, deviceId));
+  return std::unique_ptr<XkbKeyboard>(new XkbKeyboard(connection, deviceId, FocusPing::open(displayName)));
 }
 
-XkbKeyboard::XkbKeyboard(xcb_connection_t* connection, int32_t deviceId)
-    : connection_(connection), deviceId_(deviceId), spareKeys_(connection) {
+XkbKeyboard::XkbKeyboard(xcb_connection_t* connection, int32_t deviceId, std::unique_ptr<FocusPing> ping)
+    : connection_(connection), deviceId_(deviceId), spareKeys_(connection, deviceId), ping_(std::move(ping)) {
   restorer_ = std::thread([this] { restoreWhenIdle(); });
 }
 
@@ -154,6 +154,7 @@ bool XkbKeyboard::type(std::string_view text) {
   }
   if (!missing.empty()) {
     std::vector<xkb_keycode_t> freeKeys = keymap_->keysWithoutSymbols();
+    if (spareKeys_.needsBoundKeys(missing, freeKeys)) awaitReader();
     if (!spareKeys_.bind(missing, freeKeys) || !refresh()) return false;
     // The server decides how a core mapping becomes XKB levels: what the keys type now is read
     // back rather than assumed.
@@ -197,6 +198,11 @@ std::optional<std::string> XkbKeyboard::keyCharacter(uint16_t keyCode) {
   return keymap_->character(*key, lockState_.group);
 }
 
+void XkbKeyboard::awaitReader() {
+  std::lock_guard guard(pingLock_);
+  if (ping_) ping_->roundTrip(readerWait);
+}
+
 void XkbKeyboard::restoreWhenIdle() {
   std::unique_lock guard(lock_);
   while (!stopping_) {
@@ -206,6 +212,11 @@ void XkbKeyboard::restoreWhenIdle() {
       restoreSignal_.wait_until(guard, *restoreAt_);
     } else {
       restoreAt_.reset();
+      guard.unlock();
+      awaitReader();
+      guard.lock();
+      // Typing came meanwhile: its own delay starts over.
+      if (restoreAt_ || stopping_) continue;
       // Keys of a layout set meanwhile are not ours to clear.
       if (std::optional<CoreKeyMapping> mapping = CoreKeyMapping::read(connection_)) spareKeys_.forgetReplaced(*mapping);
       spareKeys_.restore();

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/x11/xkb_focus_ping.h"
 #include "platform/x11/xkb_keymap.h"
 #include "platform/x11/xkb_spare_keys.h"
 
@@ -27,7 +28,7 @@ namespace quorl {
 class XkbKeyboard {
  public:
   // Null when the server lacks the XKB or XTest extension.
-  static std::unique_ptr<XkbKeyboard> open(xcb_connection_t* connection);
+  static std::unique_ptr<XkbKeyboard> open(xcb_connection_t* connection, const std::string& displayName);
   ~XkbKeyboard();
   XkbKeyboard(const XkbKeyboard&) = delete;
   XkbKeyboard& operator=(const XkbKeyboard&) = delete;
@@ -44,7 +45,7 @@ class XkbKeyboard {
   std::optional<std::string> keyCharacter(uint16_t keyCode);
 
  private:
-  XkbKeyboard(xcb_connection_t* connection, int32_t deviceId);
+  XkbKeyboard(xcb_connection_t* connection, int32_t deviceId, std::unique_ptr<FocusPing> ping);
 
   // Reads the layout again when the server's mapping changed, and the lock modifiers and
   // group; false when the server does not answer. Called with lock_ held.
@@ -52,6 +53,8 @@ class XkbKeyboard {
   const std::unordered_map<char32_t, KeyChord>& typable();
   void fakeKey(xkb_keycode_t key, bool down);
   void sync();
+  // Waits (at most a few seconds) until the focused application has read the keys sent so far.
+  void awaitReader();
   // Gives the spare keys back once no text has been typed for a while.
   void restoreWhenIdle();
 
@@ -66,6 +69,8 @@ class XkbKeyboard {
   std::optional<std::unordered_map<char32_t, KeyChord>> typable_;
   std::vector<xkb_keycode_t> heldModifiers_;
   SpareKeys spareKeys_;
+  std::mutex pingLock_;
+  std::unique_ptr<FocusPing> ping_;
   std::condition_variable restoreSignal_;
   std::optional<std::chrono::steady_clock::time_point> restoreAt_;
   bool stopping_ = false;

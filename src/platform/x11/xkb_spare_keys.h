@@ -3,6 +3,11 @@
 // Characters that the keyboard layout cannot type, bound for the moment to keys that have no
 // symbols (the server has keycodes that no key of the keyboard sends), two to a key: unshifted
 // and shifted. Every key it binds it gives back its empty mapping.
+//
+// The keys are set through XKB, all of them in one request: every change of the mapping makes
+// the window manager and every application reload their keymaps (openbox takes about 100 ms
+// each, measured under Xvfb), and the spare keys are scattered, which the core request (one
+// range of keys) would turn into a change per key.
 
 #include <xcb/xcb.h>
 
@@ -15,7 +20,7 @@ namespace quorl {
 
 class SpareKeys {
  public:
-  explicit SpareKeys(xcb_connection_t* connection) : connection_(connection) {}
+  SpareKeys(xcb_connection_t* connection, int32_t deviceId) : connection_(connection), deviceId_(deviceId) {}
   ~SpareKeys() { restore(); }
   SpareKeys(const SpareKeys&) = delete;
   SpareKeys& operator=(const SpareKeys&) = delete;
@@ -24,6 +29,8 @@ class SpareKeys {
   // symbols) and then the bound keys least recently used and not needed by `characters`.
   // Answers false when there are not enough keys (nothing is changed then).
   bool bind(const std::vector<char32_t>& characters, const std::vector<xkb_keycode_t>& freeKeys);
+  // Whether binding these characters would take keys that are bound already.
+  bool needsBoundKeys(const std::vector<char32_t>& characters, const std::vector<xkb_keycode_t>& freeKeys) const;
   // Marks the bound keys of these characters as used now.
   void use(const std::vector<char32_t>& characters);
   // Drops the keys whose mapping was replaced by someone else meanwhile (a new layout): they are
@@ -40,10 +47,14 @@ class SpareKeys {
     xcb_keysym_t keysyms[2];
     uint64_t lastUse;
   };
-  // Sends the mapping of these keys, each run of consecutive keycodes in one request.
-  void send(std::vector<BoundKey> keys);
+  // The keysyms of these characters that no key is bound to yet; NoSymbol for one that has no keysym.
+  std::vector<xcb_keysym_t> unbound(const std::vector<char32_t>& characters) const;
+  // Gives these keys their keysyms on two levels (none for NoSymbol), all in one request; false
+  // when the server refused it.
+  bool send(const std::vector<BoundKey>& keys);
 
   xcb_connection_t* connection_;
+  int32_t deviceId_;
   std::vector<BoundKey> bound_;
   uint64_t uses_ = 0;
 };
