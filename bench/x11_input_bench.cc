@@ -1,0 +1,141 @@
+// Input on the X11 desktop, in process, each case paired with xdotool doing the same in the same
+// run. Run inside a desktop session: scripts/x11-session.sh build-x11/bench/x11_input_bench
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "input/keys.h"
+#include "input/poster.h"
+#include "platform/steady_clock.h"
+#include "platform/x11/x11_input.h"
+#include "platform/x11/x_connection.h"
+#include "text/utf8.h"
+
+extern char** environ;
+
+namespace quorl {
+namespace {
+
+struct Desktop {
+  std::unique_ptr<XConnection> connection = XConnection::open();
+  X11Input input{connection.get()};
+  SteadyClock clock;
+  Poster poster{input, clock};
+};
+
+Desktop& desktop() {
+  static Desktop instance;
+  return instance;
+}
+
+void run(std::vector<std::string> argv) {
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return;
+  waitpid(pid, nullptr, 0);
+}
+
+const std::string ascii = [] {
+  std::string text;
+  for (int i = 0; text.size() < 100; ++i) text += static_cast<char>('a' + i % 26);
+  return text;
+}();
+
+// Characters on no layout's keys: they are bound to spare keys for the moment.
+std::string nonKeymap(char32_t first) {
+  std::string text;
+  for (char32_t character = first; character < first + 100; ++character) appendScalar(text, character);
+  return text;
+}
+
+// As the "type" command types: pieces of 20 with the poster's pauses.
+void type(const std::string& text) {
+  for (const TextPiece& piece : textPieces(text, 20)) desktop().poster.type(piece.text);
+}
+
+// Between the cases with spare keys, time for them to be given back, unmeasured.
+void settle(benchmark::State& state) {
+  state.PauseTiming();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  state.ResumeTiming();
+}
+
+// What a click adds beyond the poster's pauses: the pointer move and the button, posted.
+void BM_ClickEvents(benchmark::State& state) {
+  Input& input = desktop().input;
+  const Point at{640, 700};
+  for (auto _ : state) {
+    input.post(MouseEvent{.type = MouseEvent::Type::moved, .position = at});
+    input.post(MouseEvent{.type = MouseEvent::Type::down, .position = at, .clickState = 1});
+    input.post(MouseEvent{.type = MouseEvent::Type::up, .position = at, .clickState = 1});
+  }
+}
+BENCHMARK(BM_ClickEvents)->Unit(benchmark::kMillisecond);
+
+void BM_ClickWithPauses(benchmark::State& state) {
+  for (auto _ : state) desktop().poster.click({640, 700}, false, 1);
+}
+BENCHMARK(BM_ClickWithPauses)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_XdotoolClick(benchmark::State& state) {
+  for (auto _ : state) run({"xdotool", "mousemove", "640", "700", "click", "1"});
+}
+BENCHMARK(BM_XdotoolClick)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// 100 characters of the keymap, the text's key events alone and with the poster's pauses.
+void BM_TypeAsciiEvents(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const TextPiece& piece : textPieces(ascii, 20)) {
+      desktop().input.post(KeyEvent{.down = true, .keyCode = 0, .flags = 0, .text = piece.text});
+      desktop().input.post(KeyEvent{.down = false, .keyCode = 0, .flags = 0, .text = piece.text});
+    }
+  }
+}
+BENCHMARK(BM_TypeAsciiEvents)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_TypeAsciiWithPauses(benchmark::State& state) {
+  for (auto _ : state) type(ascii);
+}
+BENCHMARK(BM_TypeAsciiWithPauses)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_XdotoolTypeAscii(benchmark::State& state) {
+  for (auto _ : state) run({"xdotool", "type", "--delay", "0", ascii});
+}
+BENCHMARK(BM_XdotoolTypeAscii)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_XdotoolTypeAsciiDefaultDelay(benchmark::State& state) {
+  for (auto _ : state) run({"xdotool", "type", ascii});
+}
+BENCHMARK(BM_XdotoolTypeAsciiDefaultDelay)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 100 characters that no key types (CJK ideographs), each run starting from the restored keymap.
+void BM_TypeNonKeymapWithPauses(benchmark::State& state) {
+  char32_t first = 0x4E00;
+  for (auto _ : state) {
+    settle(state);
+    type(nonKeymap(first));
+    first += 100;
+  }
+}
+BENCHMARK(BM_TypeNonKeymapWithPauses)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_XdotoolTypeNonKeymap(benchmark::State& state) {
+  char32_t first = 0x5E00;
+  for (auto _ : state) {
+    settle(state);
+    run({"xdotool", "type", "--delay", "0", nonKeymap(first)});
+    first += 100;
+  }
+}
+BENCHMARK(BM_XdotoolTypeNonKeymap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace quorl
