@@ -132,17 +132,16 @@ TEST_F(AtspiFixtureApp, NeverReadsThePasswordFieldsText) {
   }
 }
 
-TEST_F(AtspiFixtureApp, ShowsOnlyTheVisibleRowsOfALongList) {
+TEST_F(AtspiFixtureApp, ShowsOnlyTheVisibleRowsOfALongTable) {
   QuietWorkspace workspace;
   AXReader reader(atspi_.accessibility, workspace);
   AXNode tree = reader.tree(window_, caps, Cancellation());
-  const AXNode* list = findNode(tree, [](const AXNode& node) { return node.role == "AXList"; });
-  ASSERT_TRUE(list);
-  EXPECT_GT(list->children.size(), 5u);
-  EXPECT_LT(list->children.size(), 100u);
-  EXPECT_EQ(list->children.front().role, "AXRow");
-  ASSERT_FALSE(list->children.front().children.empty());
-  EXPECT_EQ(list->children.front().children.front().title, "Row 1");
+  const AXNode* table = findNode(tree, [](const AXNode& node) { return node.role == "AXTable"; });
+  ASSERT_TRUE(table);
+  ASSERT_GT(table->children.size(), 5u);
+  EXPECT_LT(table->children.size(), 100u);
+  EXPECT_EQ(table->children.front().role, "AXCell");
+  EXPECT_EQ(table->children.front().title, "Row 1");
 }
 
 TEST_F(AtspiFixtureApp, PressesFocusesAndHitTests) {
@@ -272,7 +271,7 @@ TEST_F(WidgetFactory, ReadsRolesNamesStatesAndValues) {
   EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXTextArea" && n.value; }));
   EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXButton" && !n.enabled; }));
   EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXProgressIndicator"; }));
-  EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXMenuBarItem"; }));
+  EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXMenu"; }));
   EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXOutline" || n.role == "AXTable"; }));
   EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXCell"; }));
 

@@ -64,7 +64,7 @@ struct AtspiFixture {
     }
     return {};
   }
-  // The first element in pre-order below `root` (skipping lists' rows) that has the role and title.
+  // The first element in pre-order below `root` (skipping tables' cells) that has the role and title.
   Element find(const Element& root, std::string_view role, std::string_view title) {
     std::vector<Element> stack{root};
     while (!stack.empty()) {
@@ -72,7 +72,7 @@ struct AtspiFixture {
       stack.pop_back();
       std::string elementRole = text(element, "AXRole");
       if (elementRole == role && text(element, "AXTitle") == title) return element;
-      if (elementRole == "AXList") continue;
+      if (elementRole == "AXTable") continue;
       std::vector<Element> below = children(element);
       stack.insert(stack.end(), below.rbegin(), below.rend());
     }

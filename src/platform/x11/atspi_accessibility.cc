@@ -9,8 +9,6 @@ namespace {
 
 constexpr const char* registryBus = "org.a11y.atspi.Registry";
 constexpr const char* componentInterface = "org.a11y.atspi.Component";
-// ATSPI_COORD_TYPE_SCREEN: coordinates relative to the screen, which are root-window coordinates.
-constexpr guint32 screenCoordinates = 0;
 // ATSPI_SCROLL_ANYWHERE: the least scrolling that shows the element.
 constexpr guint32 scrollAnywhere = 6;
 // How many elements a tree read fetches at most before leaving the rest to plain reads.
@@ -49,22 +47,6 @@ std::vector<Element> elementsOf(const std::vector<AtspiRef>& refs) {
 std::optional<AXValue> text(const std::string& value) {
   if (value.empty()) return std::nullopt;
   return value;
-}
-
-struct Extents {
-  int32_t x, y, width, height;
-};
-
-std::optional<Extents> extentsFrom(const BusReply& reply) {
-  if (!reply.value) return std::nullopt;
-  Extents extents{};
-  g_variant_get(reply.value.get(), "((iiii))", &extents.x, &extents.y, &extents.width, &extents.height);
-  return extents;
-}
-
-bool contains(const Extents& extents, Point point) {
-  return point.x >= extents.x && point.y >= extents.y && point.x < extents.x + extents.width &&
-         point.y < extents.y + extents.height;
 }
 
 }  // namespace
@@ -188,33 +170,42 @@ std::optional<AtspiRef> AtspiAccessibility::activeWindow(const AtspiRef& applica
 }
 
 std::optional<AtspiRef> AtspiAccessibility::focusedIn(const AtspiRef& window) {
-  // Collection.GetMatches with a rule that asks for the focused state only: the application
-  // searches its own tree, one round trip instead of a walk.
-  GVariantBuilder states;
-  g_variant_builder_init(&states, G_VARIANT_TYPE("ai"));
-  g_variant_builder_add(&states, "i", static_cast<gint32>(atspi_state::focused));
-  g_variant_builder_add(&states, "i", 0);
-  GVariantBuilder roles;
-  g_variant_builder_init(&roles, G_VARIANT_TYPE("ai"));
-  for (int i = 0; i < 4; ++i) g_variant_builder_add(&roles, "i", 0);
-  // Match types: 1 all of the states, 0 no criterion for attributes, roles and interfaces.
-  GVariant* rule = g_variant_new("(aiia{ss}iaiiasib)", &states, 1, nullptr, 0, &roles, 0, nullptr, 0, FALSE);
-  // Sort order 1 (canonical), at most one match, descending into every child.
-  BusCall call = facts_.call(window, "org.a11y.atspi.Collection", "GetMatches", "(a(so))",
-                             g_variant_new("(@(aiia{ss}iaiiasib)uib)", rule, 1, 1, TRUE));
-  std::vector<BusCall> calls;
-  calls.push_back(std::move(call));
-  std::vector<BusReply> replies = facts_.callAll(calls);
-  if (!replies.front().value) return std::nullopt;
-  GVariantIter* items = nullptr;
-  g_variant_get(replies.front().value.get(), "(a(so))", &items);
-  std::optional<AtspiRef> found;
-  const gchar* bus = nullptr;
-  const gchar* path = nullptr;
-  if (g_variant_iter_next(items, "(&s&o)", &bus, &path)) found = AtspiRef{bus, path};
-  g_variant_iter_free(items);
-  if (found && isNullRef(*found)) return std::nullopt;
-  return found;
+  // AT-SPI has no "focused element" query that is fast: Collection.GetMatches took 1.2 to 1.4 s on
+  // the fixture's window (GTK 3.24) and found nothing. The application's cache holds the states of
+  // every element in one call; only the children of elements that manage their descendants (list
+  // boxes, tree views) are outside it and are asked for their states.
+  loadCache(facts_, window.bus);
+  auto inWindow = [&](const NodeFacts& node) {
+    const NodeFacts* current = &node;
+    for (int depth = 0; current && current->basic && depth < maxHitDepth; ++depth) {
+      if (current->parent == window) return true;
+      current = facts_.find(current->parent);
+    }
+    return false;
+  };
+  std::vector<NodeFacts*> managers;
+  for (NodeFacts* node : facts_.entries()) {
+    if (node->ref.bus != window.bus || !node->basic || !(node->states & atspi_state::showing) || !inWindow(*node)) {
+      continue;
+    }
+    if (node->states & atspi_state::managesDescendants) managers.push_back(node);
+    else if (node->states & atspi_state::focused) return node->ref;
+  }
+  facts_.readChildren(managers);
+  std::vector<NodeFacts*> children;
+  for (const NodeFacts* manager : managers) {
+    for (const AtspiRef& child : manager->children.value_or(std::vector<AtspiRef>{})) {
+      if (!isNullRef(child)) children.push_back(&facts_.node(child));
+    }
+  }
+  facts_.readStates(children);
+  for (const NodeFacts* child : children) {
+    if (child->statesRead && (child->states & atspi_state::focused)) return child->ref;
+  }
+  for (const NodeFacts* manager : managers) {
+    if (manager->states & atspi_state::focused) return manager->ref;
+  }
+  return std::nullopt;
 }
 
 std::optional<AtspiRef> AtspiAccessibility::frontApplication() {
@@ -302,14 +293,10 @@ std::optional<AXValue> AtspiAccessibility::nodeAttribute(const AtspiRef& ref, st
     return elementsOf(*node.children);
   }
   if (name == "AXPosition" || name == "AXSize") {
-    if (!(node.interfaces & atspi_interface::component)) return std::nullopt;
-    std::vector<BusCall> calls;
-    calls.push_back(facts_.call(ref, componentInterface, "GetExtents", "((iiii))",
-                                g_variant_new("(u)", screenCoordinates)));
-    std::optional<Extents> extents = extentsFrom(facts_.callAll(calls).front());
-    if (!extents) return std::nullopt;
-    if (name == "AXPosition") return Point{static_cast<double>(extents->x), static_cast<double>(extents->y)};
-    return Size{static_cast<double>(extents->width), static_cast<double>(extents->height)};
+    facts_.readExtents({&node});
+    if (!node.extents) return std::nullopt;
+    if (name == "AXPosition") return Point{node.extents->x, node.extents->y};
+    return Size{node.extents->width, node.extents->height};
   }
 
   facts_.readRoleFacts({&node});
@@ -321,18 +308,9 @@ std::optional<AXValue> AtspiAccessibility::nodeAttribute(const AtspiRef& ref, st
   }
   if (name == "AXVisibleRows" || name == "AXVisibleChildren") {
     if (visibleListAttribute(role.role) != name) return std::nullopt;
-    facts_.readChildren({&node});
-    if (!node.children) return std::nullopt;
-    std::vector<NodeFacts*> children;
-    for (const AtspiRef& child : *node.children) {
-      if (!isNullRef(child)) children.push_back(&facts_.node(child));
-    }
-    facts_.readStates(children);
-    std::vector<Element> showing;
-    for (const NodeFacts* child : children) {
-      if (child->statesRead && (child->states & atspi_state::showing)) showing.push_back(elementOf(child->ref));
-    }
-    return showing;
+    std::optional<std::vector<AtspiRef>> visible = facts_.visibleChildren(node);
+    if (!visible) return std::nullopt;
+    return elementsOf(*visible);
   }
   if (name == "AXValue") {
     if (isCheckedValueRole(role.role)) {
@@ -403,7 +381,7 @@ std::optional<AtspiRef> AtspiAccessibility::childAt(const AtspiRef& ref, Point p
   std::vector<BusCall> calls;
   calls.push_back(facts_.call(ref, componentInterface, "GetAccessibleAtPoint", "((so))",
                               g_variant_new("(iiu)", static_cast<gint32>(std::floor(point.x)),
-                                            static_cast<gint32>(std::floor(point.y)), screenCoordinates)));
+                                            static_cast<gint32>(std::floor(point.y)), atspiScreenCoordinates)));
   std::vector<BusReply> replies = facts_.callAll(calls);
   if (!replies.front().value) return std::nullopt;
   GVariant* child = g_variant_get_child_value(replies.front().value.get(), 0);
@@ -436,16 +414,9 @@ Element AtspiAccessibility::elementAt(const Element& root, float x, float y) {
     });
     std::stable_partition(list.begin(), list.end(),
                           [](const NodeFacts* window) { return (window->states & atspi_state::active) != 0; });
-    std::vector<BusCall> calls;
+    facts_.readExtents(list);
     for (const NodeFacts* window : list) {
-      calls.push_back(facts_.call(window->ref, componentInterface, "GetExtents", "((iiii))",
-                                  g_variant_new("(u)", screenCoordinates)));
-    }
-    std::vector<BusReply> replies = facts_.callAll(calls);
-    for (size_t i = 0; i < list.size() && !start; ++i) {
-      if (std::optional<Extents> extents = extentsFrom(replies[i]); extents && contains(*extents, point)) {
-        start = list[i]->ref;
-      }
+      if (!start && window->extents && window->extents->contains(point)) start = window->ref;
     }
   }
   if (!start) return {};

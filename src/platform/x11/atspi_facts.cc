@@ -1,5 +1,7 @@
 #include "platform/x11/atspi_facts.h"
 
+#include <algorithm>
+
 namespace quorl {
 namespace {
 
@@ -58,7 +60,6 @@ uint32_t atspi_interface::fromName(std::string_view name) {
   if (name == "org.a11y.atspi.Component") return component;
   if (name == "org.a11y.atspi.Text") return text;
   if (name == "org.a11y.atspi.Value") return value;
-  if (name == "org.a11y.atspi.Collection") return collection;
   return 0;
 }
 
@@ -88,6 +89,12 @@ NodeFacts& AtspiFacts::node(const AtspiRef& ref) {
 NodeFacts* AtspiFacts::find(const AtspiRef& ref) {
   auto entry = nodes_.find(keyOf(ref));
   return entry == nodes_.end() ? nullptr : &entry->second;
+}
+
+std::vector<NodeFacts*> AtspiFacts::entries() {
+  std::vector<NodeFacts*> list;
+  for (auto& [key, node] : nodes_) list.push_back(&node);
+  return list;
 }
 
 BusCall AtspiFacts::call(const AtspiRef& ref, std::string interface, std::string method, std::string replyType,
@@ -176,6 +183,62 @@ void AtspiFacts::readStates(const std::vector<NodeFacts*>& nodes) {
     todo[i]->states = statesFrom(replies[i].value.get());
     todo[i]->statesRead = true;
   }
+}
+
+void AtspiFacts::readExtents(const std::vector<NodeFacts*>& nodes) {
+  std::vector<NodeFacts*> todo;
+  std::vector<BusCall> calls;
+  for (NodeFacts* node : nodes) {
+    if (node->extentsRead) continue;
+    node->extentsRead = true;
+    // An element whose interfaces are unread is asked anyway: one without extents says so.
+    if (node->basic && !(node->interfaces & atspi_interface::component)) continue;
+    todo.push_back(node);
+    calls.push_back(call(node->ref, "org.a11y.atspi.Component", "GetExtents", "((iiii))",
+                         g_variant_new("(u)", atspiScreenCoordinates)));
+  }
+  std::vector<BusReply> replies = callAll(calls);
+  for (size_t i = 0; i < todo.size(); ++i) {
+    if (!replies[i].value) continue;
+    gint32 x = 0, y = 0, width = 0, height = 0;
+    g_variant_get(replies[i].value.get(), "((iiii))", &x, &y, &width, &height);
+    todo[i]->extents = Rect{static_cast<double>(x), static_cast<double>(y), static_cast<double>(width),
+                            static_cast<double>(height)};
+  }
+}
+
+std::optional<std::vector<AtspiRef>> AtspiFacts::visibleChildren(NodeFacts& list) {
+  readChildren({&list});
+  if (!list.children) return std::nullopt;
+  std::vector<NodeFacts*> children;
+  for (const AtspiRef& child : *list.children) {
+    if (!isNullRef(child)) children.push_back(&node(child));
+  }
+  readStates(children);
+  std::erase_if(children, [](const NodeFacts* child) { return !child->statesRead || !(child->states & atspi_state::showing); });
+  // The visible area: the list's extents, cut by its parent's (a list box scrolls inside a
+  // viewport, a tree view scrolls itself).
+  std::vector<NodeFacts*> areas{&list};
+  NodeFacts* parent = isNullRef(list.parent) || list.parent.path == atspiRootPath ? nullptr : &node(list.parent);
+  if (parent) {
+    readBasics({parent});
+    areas.push_back(parent);
+  }
+  std::vector<NodeFacts*> measured = children;
+  measured.insert(measured.end(), areas.begin(), areas.end());
+  readExtents(measured);
+  std::optional<Rect> area = list.extents;
+  if (area && parent && parent->extents) {
+    double x = std::max(area->x, parent->extents->x);
+    double y = std::max(area->y, parent->extents->y);
+    area = Rect{x, y, std::min(area->maxX(), parent->extents->maxX()) - x, std::min(area->maxY(), parent->extents->maxY()) - y};
+  }
+  std::vector<AtspiRef> visible;
+  for (const NodeFacts* child : children) {
+    // Without extents to compare, the state decides.
+    if (!area || !child->extents || child->extents->overlap(*area) > 0) visible.push_back(child->ref);
+  }
+  return visible;
 }
 
 void AtspiFacts::readRoleFacts(const std::vector<NodeFacts*>& nodes) {

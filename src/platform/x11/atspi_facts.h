@@ -14,14 +14,18 @@
 
 #include "platform/x11/atspi_bus.h"
 #include "platform/x11/atspi_roles.h"
+#include "screen/geometry.h"
 
 namespace quorl {
 
 // The AT-SPI interfaces the backend uses, as bits.
 namespace atspi_interface {
-inline constexpr uint32_t action = 1, component = 2, text = 4, value = 8, collection = 16;
+inline constexpr uint32_t action = 1, component = 2, text = 4, value = 8;
 uint32_t fromName(std::string_view name);
 }
+
+// ATSPI_COORD_TYPE_SCREEN: coordinates relative to the screen, which are root-window coordinates.
+inline constexpr guint32 atspiScreenCoordinates = 0;
 
 struct NodeFacts {
   AtspiRef ref;
@@ -39,6 +43,9 @@ struct NodeFacts {
   // Read only where the AX role depends on them (see RoleFacts).
   std::optional<uint32_t> parentRole;
   std::optional<bool> editableEntry;
+  // Screen extents, read only where needed; absent when the element has none.
+  bool extentsRead = false;
+  std::optional<Rect> extents;
   // The value and placeholder of the AX role have been read.
   bool extras = false;
   std::optional<std::string> text;
@@ -58,14 +65,23 @@ class AtspiFacts {
   // The entry of an element when one exists.
   NodeFacts* find(const AtspiRef& ref);
 
+  // Every entry, in no particular order.
+  std::vector<NodeFacts*> entries();
+
   // Each reads what the given entries lack, in one round of calls in flight.
   void readBasics(const std::vector<NodeFacts*>& nodes);
   void readChildren(const std::vector<NodeFacts*>& nodes);
   void readStates(const std::vector<NodeFacts*>& nodes);
+  void readExtents(const std::vector<NodeFacts*>& nodes);
   // The parent roles and combo box entries that decide AX roles; needs the basics.
   void readRoleFacts(const std::vector<NodeFacts*>& nodes);
   // Text, numeric value and placeholder as the AX role calls for; needs the role facts.
   void readExtras(const std::vector<NodeFacts*>& nodes);
+
+  // The children of a list, table or outline that are on screen: showing, and inside the list's
+  // visible area. GTK 3 tree views call every cell showing, also those scrolled out of sight, so
+  // the state alone does not tell. Needs the list's basics; absent when its children are unread.
+  std::optional<std::vector<AtspiRef>> visibleChildren(NodeFacts& list);
 
   // The AX role of an entry whose role facts are read.
   AXRole axRoleOf(const NodeFacts& node) const;

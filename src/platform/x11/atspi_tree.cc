@@ -91,41 +91,27 @@ size_t loadCache(AtspiFacts& facts, const std::string& bus) {
 
 void readTree(AtspiFacts& facts, const AtspiRef& root, size_t limit) {
   loadCache(facts, root.bus);
-  struct Pending {
-    NodeFacts* node;
-    // A child of a list, table or outline: visited only when showing.
-    bool onlyIfShowing;
-  };
-  std::vector<Pending> level{{&facts.node(root), false}};
+  std::vector<NodeFacts*> level{&facts.node(root)};
   size_t visited = 0;
   while (!level.empty() && visited < limit && !facts.silent(root.bus)) {
-    std::vector<NodeFacts*> rows;
-    for (const Pending& pending : level) {
-      if (pending.onlyIfShowing) rows.push_back(pending.node);
-    }
-    facts.readStates(rows);
-    std::vector<NodeFacts*> nodes;
-    for (const Pending& pending : level) {
-      const NodeFacts& node = *pending.node;
-      if (!pending.onlyIfShowing || (node.statesRead && (node.states & atspi_state::showing))) {
-        nodes.push_back(pending.node);
+    facts.readBasics(level);
+    std::erase_if(level, [](const NodeFacts* node) { return !node->basic; });
+    if (level.size() > limit - visited) level.resize(limit - visited);
+    visited += level.size();
+    facts.readChildren(level);
+    facts.readRoleFacts(level);
+    facts.readExtras(level);
+    std::vector<NodeFacts*> next;
+    for (NodeFacts* node : level) {
+      // Of lists, tables and outlines only what a reader visits: the children on screen.
+      std::optional<std::vector<AtspiRef>> children = visibleListAttribute(facts.axRoleOf(*node).role)
+                                                          ? facts.visibleChildren(*node)
+                                                          : node->children;
+      for (const AtspiRef& child : children.value_or(std::vector<AtspiRef>{})) {
+        if (!isNullRef(child)) next.push_back(&facts.node(child));
       }
     }
-    facts.readBasics(nodes);
-    std::erase_if(nodes, [](const NodeFacts* node) { return !node->basic; });
-    if (nodes.size() > limit - visited) nodes.resize(limit - visited);
-    visited += nodes.size();
-    facts.readChildren(nodes);
-    facts.readRoleFacts(nodes);
-    facts.readExtras(nodes);
-    level.clear();
-    for (NodeFacts* node : nodes) {
-      if (!node->children) continue;
-      bool onlyShowing = visibleListAttribute(facts.axRoleOf(*node).role).has_value();
-      for (const AtspiRef& child : *node->children) {
-        if (!isNullRef(child)) level.push_back({&facts.node(child), onlyShowing});
-      }
-    }
+    level = std::move(next);
   }
 }
 
