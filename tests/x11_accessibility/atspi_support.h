@@ -1,8 +1,7 @@
 #pragma once
 
 // What the accessibility tests of the x11 backend share: the port wired to the X window list as
-// the process wires it, element searches through the port, and a view of the port that never
-// reads a tree fast (so that the plain walk can be compared with the fast read).
+// the process wires it, and element searches through the port.
 
 #include <chrono>
 #include <functional>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "../fixtures/launched_app.h"
+#include "../fixtures/plain_walk.h"
 #include "platform/x11/atspi_accessibility.h"
 #include "platform/x11/window_list.h"
 #include "platform/x11/x_connection.h"
@@ -78,35 +78,6 @@ struct AtspiFixture {
     }
     return {};
   }
-};
-
-// The port as it is, except that tree reads are not announced: every read is a plain walk.
-class PlainWalk final : public Accessibility {
- public:
-  explicit PlainWalk(Accessibility& inner) : inner_(inner) {}
-  bool isTrusted() override { return inner_.isTrusted(); }
-  bool requestTrust() override { return inner_.requestTrust(); }
-  Element systemWide() override { return inner_.systemWide(); }
-  Element applicationElement(int32_t pid) override { return inner_.applicationElement(pid); }
-  std::optional<AXValue> attribute(const Element& element, std::string_view name) override {
-    return inner_.attribute(element, name);
-  }
-  bool setAttribute(const Element& element, std::string_view name, const AXValue& value) override {
-    return inner_.setAttribute(element, name, value);
-  }
-  bool performAction(const Element& element, std::string_view action) override {
-    return inner_.performAction(element, action);
-  }
-  Element elementAt(const Element& root, float x, float y) override { return inner_.elementAt(root, x, y); }
-  std::optional<int32_t> pid(const Element& element) override { return inner_.pid(element); }
-  void setMessagingTimeout(const Element& element, double seconds) override {
-    inner_.setMessagingTimeout(element, seconds);
-  }
-  void beginTreeRead(const Element&) override {}
-  void endTreeRead() override {}
-
- private:
-  Accessibility& inner_;
 };
 
 }  // namespace quorl
