@@ -1,5 +1,6 @@
 // Input on the X11 desktop, in process, each case paired with xdotool doing the same in the same
-// run. Run inside a desktop session: scripts/x11-session.sh build-x11/bench/x11_input_bench
+// run, into the entry of the tests' probe window. Run inside a desktop session:
+// scripts/x11-session.sh build-x11/bench/x11_input_bench
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x_connection.h"
 #include "text/utf8.h"
+#include "../tests/x11_input/typing_probe.h"
 
 extern char** environ;
 
@@ -23,10 +25,12 @@ namespace quorl {
 namespace {
 
 struct Desktop {
+  Desktop() { poster.click(TypingProbe::center(probe.entry), false, 1); }
   std::unique_ptr<XConnection> connection = XConnection::open();
   X11Input input{connection.get()};
   SteadyClock clock;
   Poster poster{input, clock};
+  TypingProbe probe;
 };
 
 Desktop& desktop() {
@@ -61,17 +65,24 @@ void type(const std::string& text) {
   for (const TextPiece& piece : textPieces(text, 20)) desktop().poster.type(piece.text);
 }
 
-// Between the cases with spare keys, time for them to be given back, unmeasured.
-void settle(benchmark::State& state) {
+// Unmeasured, between runs: the entry emptied and, after typing with spare keys, time for them
+// to be given back.
+void clear(benchmark::State& state, bool restore = false) {
   state.PauseTiming();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  Poster& poster = desktop().poster;
+  poster.key(*keyStroke("ctrl+a", {}));
+  poster.key(*keyStroke("delete", {}));
+  if (restore) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   state.ResumeTiming();
 }
+
+// Clicks land in the probe's box, which keeps the focus in its window.
+Point boxCenter() { return TypingProbe::center(desktop().probe.box); }
 
 // What a click adds beyond the poster's pauses: the pointer move and the button, posted.
 void BM_ClickEvents(benchmark::State& state) {
   Input& input = desktop().input;
-  const Point at{640, 700};
+  const Point at = boxCenter();
   for (auto _ : state) {
     input.post(MouseEvent{.type = MouseEvent::Type::moved, .position = at});
     input.post(MouseEvent{.type = MouseEvent::Type::down, .position = at, .clickState = 1});
@@ -81,12 +92,14 @@ void BM_ClickEvents(benchmark::State& state) {
 BENCHMARK(BM_ClickEvents)->Unit(benchmark::kMillisecond);
 
 void BM_ClickWithPauses(benchmark::State& state) {
-  for (auto _ : state) desktop().poster.click({640, 700}, false, 1);
+  for (auto _ : state) desktop().poster.click(boxCenter(), false, 1);
 }
 BENCHMARK(BM_ClickWithPauses)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_XdotoolClick(benchmark::State& state) {
-  for (auto _ : state) run({"xdotool", "mousemove", "640", "700", "click", "1"});
+  const std::string x = std::to_string(static_cast<int>(boxCenter().x));
+  const std::string y = std::to_string(static_cast<int>(boxCenter().y));
+  for (auto _ : state) run({"xdotool", "mousemove", x, y, "click", "1"});
 }
 BENCHMARK(BM_XdotoolClick)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -97,22 +110,32 @@ void BM_TypeAsciiEvents(benchmark::State& state) {
       desktop().input.post(KeyEvent{.down = true, .keyCode = 0, .flags = 0, .text = piece.text});
       desktop().input.post(KeyEvent{.down = false, .keyCode = 0, .flags = 0, .text = piece.text});
     }
+    clear(state);
   }
 }
 BENCHMARK(BM_TypeAsciiEvents)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_TypeAsciiWithPauses(benchmark::State& state) {
-  for (auto _ : state) type(ascii);
+  for (auto _ : state) {
+    type(ascii);
+    clear(state);
+  }
 }
 BENCHMARK(BM_TypeAsciiWithPauses)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_XdotoolTypeAscii(benchmark::State& state) {
-  for (auto _ : state) run({"xdotool", "type", "--delay", "0", ascii});
+  for (auto _ : state) {
+    run({"xdotool", "type", "--delay", "0", ascii});
+    clear(state);
+  }
 }
 BENCHMARK(BM_XdotoolTypeAscii)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_XdotoolTypeAsciiDefaultDelay(benchmark::State& state) {
-  for (auto _ : state) run({"xdotool", "type", ascii});
+  for (auto _ : state) {
+    run({"xdotool", "type", ascii});
+    clear(state);
+  }
 }
 BENCHMARK(BM_XdotoolTypeAsciiDefaultDelay)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -120,7 +143,7 @@ BENCHMARK(BM_XdotoolTypeAsciiDefaultDelay)->Unit(benchmark::kMillisecond)->Itera
 void BM_TypeNonKeymapWithPauses(benchmark::State& state) {
   char32_t first = 0x4E00;
   for (auto _ : state) {
-    settle(state);
+    clear(state, true);
     type(nonKeymap(first));
     first += 100;
   }
@@ -130,7 +153,7 @@ BENCHMARK(BM_TypeNonKeymapWithPauses)->Unit(benchmark::kMillisecond)->Iterations
 void BM_XdotoolTypeNonKeymap(benchmark::State& state) {
   char32_t first = 0x5E00;
   for (auto _ : state) {
-    settle(state);
+    clear(state, true);
     run({"xdotool", "type", "--delay", "0", nonKeymap(first)});
     first += 100;
   }

@@ -17,9 +17,10 @@ namespace {
 
 using std::chrono::steady_clock;
 
-// GTK 3 reloads the keymap lazily after the server announces a change: keys typed at once after
-// binding new characters came out as the old mapping (measured with GTK 3.24 under Xvfb). This
-// pause lets it catch up.
+// After binding new characters the keys wait until the focused application has read the
+// change of keymap, for at most this long (or this long when it cannot be asked): an
+// application that reloads its keymap when it reads the change must have done so before the
+// keys come. GTK 3 itself reloads lazily, when it translates the next key.
 constexpr auto keymapSettle = std::chrono::milliseconds(50);
 // The spare keys are given back this long after the last typing, once the focused application
 // has read the keys typed (see FocusPing), or has not answered for readerWait.
@@ -154,15 +155,15 @@ bool XkbKeyboard::type(std::string_view text) {
   }
   if (!missing.empty()) {
     std::vector<xkb_keycode_t> freeKeys = keymap_->keysWithoutSymbols();
-    if (spareKeys_.needsBoundKeys(missing, freeKeys)) awaitReader();
+    if (spareKeys_.needsBoundKeys(missing, freeKeys)) awaitReader(readerWait);
     if (!spareKeys_.bind(missing, freeKeys) || !refresh()) return false;
-    // The server decides how a core mapping becomes XKB levels: what the keys type now is read
-    // back rather than assumed.
+    const auto bound = steady_clock::now();
+    // What the keys type now is read back from the server rather than assumed.
     for (const char32_t character : missing) {
       if (!typable().contains(character)) return false;
     }
     guard.unlock();
-    std::this_thread::sleep_for(keymapSettle);
+    if (!awaitReader(keymapSettle)) std::this_thread::sleep_until(bound + keymapSettle);
     guard.lock();
     // A new layout may have come meanwhile.
     if (!refresh()) return false;
@@ -198,9 +199,9 @@ std::optional<std::string> XkbKeyboard::keyCharacter(uint16_t keyCode) {
   return keymap_->character(*key, lockState_.group);
 }
 
-void XkbKeyboard::awaitReader() {
+bool XkbKeyboard::awaitReader(std::chrono::milliseconds timeout) {
   std::lock_guard guard(pingLock_);
-  if (ping_) ping_->roundTrip(readerWait);
+  return ping_ && ping_->roundTrip(timeout);
 }
 
 void XkbKeyboard::restoreWhenIdle() {
@@ -213,7 +214,7 @@ void XkbKeyboard::restoreWhenIdle() {
     } else {
       restoreAt_.reset();
       guard.unlock();
-      awaitReader();
+      awaitReader(readerWait);
       guard.lock();
       // Typing came meanwhile: its own delay starts over.
       if (restoreAt_ || stopping_) continue;

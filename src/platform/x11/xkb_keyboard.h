@@ -53,8 +53,9 @@ class XkbKeyboard {
   const std::unordered_map<char32_t, KeyChord>& typable();
   void fakeKey(xkb_keycode_t key, bool down);
   void sync();
-  // Waits (at most a few seconds) until the focused application has read the keys sent so far.
-  void awaitReader();
+  // Waits until the focused application has read the events sent so far, at most `timeout`;
+  // false when it did not say so (no application to ask, or no answer in time).
+  bool awaitReader(std::chrono::milliseconds timeout);
   // Gives the spare keys back once no text has been typed for a while.
   void restoreWhenIdle();
 
