@@ -37,8 +37,9 @@ struct XWindow {
   friend bool operator==(const XWindow&, const XWindow&) = default;
 };
 
-// All top-level windows, front to back: the override-redirect windows above the window
-// manager's stacking list, then the managed windows. Empty when the display cannot be read.
+// All top-level windows, front to back as they really stack: the window manager's managed
+// windows and the override-redirect ones (menus, pop-ups) among them, each where its frame sits
+// among the root's children. Empty when the display cannot be read.
 std::vector<XWindow> listWindows(XConnection& connection);
 
 // The window the window manager calls active, else the one with the input focus; absent when
