@@ -64,6 +64,7 @@ class TypingProbe {
     const JSON& places = *ready->find("ready");
     entry = rect(places, "entry");
     box = rect(places, "box");
+    slider = rect(places, "slider");
     list = rect(places, "list");
   }
   ~TypingProbe() { stop(); }
@@ -96,7 +97,7 @@ class TypingProbe {
     return last;
   }
 
-  // The latest value of a numeric report ("vscroll", "hscroll") after waiting `seconds` for more.
+  // The latest value of a numeric report ("vscroll", "hscroll", "slider") after waiting `seconds` for more.
   double settledValue(const std::string& name, double seconds = 0.5) {
     waitFor([](const JSON&) { return false; }, seconds);
     std::lock_guard guard(lock_);
@@ -112,6 +113,7 @@ class TypingProbe {
 
   Rect entry;
   Rect box;
+  Rect slider;
   Rect list;
 
  private:

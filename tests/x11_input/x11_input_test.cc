@@ -123,6 +123,17 @@ TEST_F(X11InputTest, ClicksWithEitherButton) {
   EXPECT_TRUE(probe.waitFor([](const JSON& line) { return line.find("double") != nullptr; }).has_value());
 }
 
+// A drag holds the button down while it moves: the slider's knob follows it.
+TEST_F(X11InputTest, DragsASlider) {
+  TypingProbe probe;
+  const double y = TypingProbe::center(probe.slider).y;
+  // The knob starts at the left end, at value 0.
+  poster_->drag({probe.slider.x + 6, y}, {probe.slider.x + probe.slider.width / 2, y}, notCancelled_);
+  const double value = probe.settledValue("slider");
+  EXPECT_GT(value, 35);
+  EXPECT_LT(value, 65);
+}
+
 // Text typed exactly, whatever the layout: characters of the layout (some of them behind shift
 // or the third level), capitals and accented letters it lacks, other scripts and emoji.
 class TypingTest : public X11InputTest, public ::testing::WithParamInterface<const char*> {};
