@@ -245,9 +245,9 @@ std::optional<AXValue> AtspiAccessibility::applicationAttribute(const AtspiRef& 
     return elementsOf(*root.children);
   }
   if (name == "AXFrontmost") {
-    if (facts_.silent(application.bus)) return std::nullopt;
     bool front = activeWindow(application).has_value();
-    if (facts_.silent(application.bus)) return std::nullopt;
+    // An application that did not say which windows it has is not known to be behind.
+    if (!facts_.node(application).children) return std::nullopt;
     return front;
   }
   if (name == "AXFocusedWindow" || name == "AXFocusedUIElement") {
