@@ -151,10 +151,11 @@ TEST_P(TypingTest, TypesTextExactly) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TypingTest, ::testing::Values("us", "de"));
 
-// More characters than the spare keys hold at once: the least recently used keys are bound anew.
+// More characters than the spare keys hold at once (Xvfb's keymap has 19 keys without symbols):
+// the least recently used keys are bound anew.
 TEST_F(X11InputTest, TypesMoreCharactersThanThereAreSpareKeys) {
   std::string text;
-  for (char32_t character = 0x4E00; character < 0x4E00 + 600; ++character) appendScalar(text, character);
+  for (char32_t character = 0x4E00; character < 0x4E00 + 200; ++character) appendScalar(text, character);
   TypingProbe probe;
   poster_->click(TypingProbe::center(probe.entry), false, 1);
   type(text);

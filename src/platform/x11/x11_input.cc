@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/x11/x_connection.h"
+#include "platform/x11/xkb_round_trip.h"
 
 namespace quorl {
 
@@ -53,10 +54,8 @@ bool X11Input::post(const InputEvent& event) {
 }
 
 void X11Input::sync() {
-  // A round trip: the server has handled the events before the caller goes on.
-  xcb_connection_t* xcb = connection_->xcb();
-  XcbReply<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
-  if (!reply) connection_->checkAlive();
+  // The server has handled the events before the caller goes on.
+  if (!roundTrip(connection_->xcb())) connection_->checkAlive();
 }
 
 bool X11Input::postMouse(const MouseEvent& event) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/x11/x_connection.h"
+#include "platform/x11/xkb_round_trip.h"
 
 namespace quorl {
 
@@ -14,11 +15,8 @@ namespace {
 xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
   XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
       connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-  return reply ? reply->atom : XCB_ATOM_NONE;
-}
-
-void sync(xcb_connection_t* connection) {
-  XcbReply<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  if (!reply) return XCB_ATOM_NONE;
+  return reply->atom;
 }
 
 }  // namespace
@@ -71,7 +69,7 @@ void FocusPing::listen(bool on) {
   xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
 }
 
-bool FocusPing::roundTrip(std::chrono::milliseconds timeout) {
+bool FocusPing::pingFocus(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   const xcb_window_t window = pingableFocus();
   if (window == XCB_NONE) return false;
@@ -91,7 +89,7 @@ bool FocusPing::roundTrip(std::chrono::milliseconds timeout) {
   xcb_flush(connection_);
   const bool answered = awaitAnswer(window, tag, deadline);
   listen(false);
-  sync(connection_);
+  roundTrip(connection_);
   // Whatever else the root reported meanwhile is of no interest.
   while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)}) {
   }

@@ -30,7 +30,7 @@ class FocusPing {
 
   // Pings the focused application and waits for its answer; false when there is no focused
   // window, it does not take pings, or it has not answered within `timeout`.
-  bool roundTrip(std::chrono::milliseconds timeout);
+  bool pingFocus(std::chrono::milliseconds timeout);
 
  private:
   FocusPing(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t protocols, xcb_atom_t ping);

@@ -9,6 +9,7 @@
 
 #include "platform/x11/x_connection.h"
 #include "platform/x11/xkb_key_positions.h"
+#include "platform/x11/xkb_round_trip.h"
 #include "text/utf8.h"
 
 namespace quorl {
@@ -69,9 +70,12 @@ XkbKeyboard::~XkbKeyboard() {
   }
   restoreSignal_.notify_all();
   restorer_.join();
+  // Keys typed just before the end still need their spare keys until they are read.
+  if (!spareKeys_.empty()) awaitReader(readerWait);
   std::lock_guard guard(lock_);
   for (const xkb_keycode_t key : heldModifiers_) fakeKey(key, false);
   spareKeys_.restore();
+  roundTrip(connection_);
 }
 
 bool XkbKeyboard::refresh() {
@@ -103,11 +107,6 @@ void XkbKeyboard::fakeKey(xkb_keycode_t key, bool down) {
                       XCB_NONE, 0, 0, 0);
 }
 
-void XkbKeyboard::sync() {
-  XcbReply<xcb_get_input_focus_reply_t> reply(
-      xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-}
-
 bool XkbKeyboard::press(bool down, uint16_t keyCode, uint64_t flags) {
   std::lock_guard guard(lock_);
   const std::optional<std::string_view> name = xkbKeyName(keyCode);
@@ -136,7 +135,7 @@ bool XkbKeyboard::press(bool down, uint16_t keyCode, uint64_t flags) {
     for (const xkb_keycode_t held : heldModifiers_) fakeKey(held, false);
     heldModifiers_.clear();
   }
-  sync();
+  roundTrip(connection_);
   return true;
 }
 
@@ -179,7 +178,7 @@ bool XkbKeyboard::type(std::string_view text) {
     fakeKey(chord.key, false);
     for (const xkb_keycode_t modifier : chord.modifiers) fakeKey(modifier, false);
   }
-  sync();
+  roundTrip(connection_);
   if (!spareKeys_.empty()) {
     restoreAt_ = steady_clock::now() + restoreDelay;
     restoreSignal_.notify_all();
@@ -201,7 +200,7 @@ std::optional<std::string> XkbKeyboard::keyCharacter(uint16_t keyCode) {
 
 bool XkbKeyboard::awaitReader(std::chrono::milliseconds timeout) {
   std::lock_guard guard(pingLock_);
-  return ping_ && ping_->roundTrip(timeout);
+  return ping_ && ping_->pingFocus(timeout);
 }
 
 void XkbKeyboard::restoreWhenIdle() {
@@ -221,7 +220,7 @@ void XkbKeyboard::restoreWhenIdle() {
       // Keys of a layout set meanwhile are not ours to clear.
       if (std::optional<CoreKeyMapping> mapping = CoreKeyMapping::read(connection_)) spareKeys_.forgetReplaced(*mapping);
       spareKeys_.restore();
-      sync();
+      roundTrip(connection_);
     }
   }
 }

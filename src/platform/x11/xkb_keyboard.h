@@ -52,7 +52,6 @@ class XkbKeyboard {
   bool refresh();
   const std::unordered_map<char32_t, KeyChord>& typable();
   void fakeKey(xkb_keycode_t key, bool down);
-  void sync();
   // Waits until the focused application has read the events sent so far, at most `timeout`;
   // false when it did not say so (no application to ask, or no answer in time).
   bool awaitReader(std::chrono::milliseconds timeout);
