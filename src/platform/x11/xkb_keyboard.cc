@@ -161,6 +161,9 @@ bool XkbKeyboard::type(std::string_view text) {
     for (const char32_t character : missing) {
       if (!typable().contains(character)) return false;
     }
+    // The keys just bound must not be given back while the lock is let go for the wait.
+    restoreAt_ = bound + restoreDelay;
+    restoreSignal_.notify_all();
     guard.unlock();
     if (!awaitReader(keymapSettle)) std::this_thread::sleep_until(bound + keymapSettle);
     guard.lock();
