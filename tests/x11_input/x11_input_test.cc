@@ -34,10 +34,12 @@ class X11InputTest : public ::testing::Test {
   }
   void TearDown() override { setLayout("us"); }
 
-  // Types as the "type" command does: in pieces, each one key event with its text.
+  // Types as the "type" command does: in pieces, each one key event with its text, the guard's
+  // facts (secure input among them) read before each.
   void type(const std::string& text) {
     for (const TextPiece& piece : textPieces(text, 20)) {
       ASSERT_EQ(piece.kind, TextPiece::Kind::text);
+      ASSERT_FALSE(input_->secureInputOn());
       poster_->type(piece.text);
     }
   }
