@@ -108,6 +108,7 @@ TEST_F(AtspiFixtureApp, AnswersTheApplicationAndItsWindows) {
 }
 
 TEST_F(AtspiFixtureApp, NeverReadsThePasswordFieldsText) {
+  BusMonitor monitor;
   Element password = atspi_.find(window_, "AXTextField", "Password");
   ASSERT_TRUE(password);
   EXPECT_EQ(atspi_.text(password, "AXSubrole"), "AXSecureTextField");
@@ -129,6 +130,15 @@ TEST_F(AtspiFixtureApp, NeverReadsThePasswordFieldsText) {
       }
       return false;
     }));
+  }
+  // No message on the bus carried it, nor GTK's masked form of it (seven invisible characters,
+  // U+25CF, U+2022 or '*' by the font): no call that answers the field's text was made.
+  std::string traffic = monitor.stop();
+  EXPECT_NE(traffic.find("member=GetText"), std::string::npos) << "the monitor saw the other fields' text calls";
+  EXPECT_NE(traffic.find("string \"Ready\""), std::string::npos);
+  for (const char* secret : {"hunter2", "\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF",
+                             "\u2022\u2022\u2022\u2022\u2022\u2022\u2022", "\"*******\""}) {
+    EXPECT_EQ(traffic.find(secret), std::string::npos) << secret;
   }
 }
 

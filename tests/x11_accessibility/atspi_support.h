@@ -3,8 +3,19 @@
 // What the accessibility tests of the x11 backend share: the port wired to the X window list as
 // the process wires it, and element searches through the port.
 
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <thread>
@@ -78,6 +89,59 @@ struct AtspiFixture {
     }
     return {};
   }
+};
+
+// Every message on the accessibility bus while it lives, replies included, as dbus-monitor prints
+// them (the bus lets any client eavesdrop).
+class BusMonitor {
+ public:
+  BusMonitor() {
+    GError* error = nullptr;
+    GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!session) throw std::runtime_error(error->message);
+    GVariant* reply = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                                  "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
+                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    g_object_unref(session);
+    if (!reply) throw std::runtime_error(error->message);
+    const gchar* address = nullptr;
+    g_variant_get(reply, "(&s)", &address);
+    std::vector<std::string> args{"dbus-monitor", "--address", address};
+    g_variant_unref(reply);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int started = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) throw std::runtime_error("cannot start dbus-monitor");
+    // It prints its own NameAcquired signal once it listens.
+    for (int attempt = 0; attempt < 100 && std::filesystem::file_size(path_) == 0; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ~BusMonitor() {
+    if (pid_ > 0) stop();
+    std::filesystem::remove(path_);
+  }
+  BusMonitor(const BusMonitor&) = delete;
+  BusMonitor& operator=(const BusMonitor&) = delete;
+
+  // Ends the monitor and answers what it saw.
+  std::string stop() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    std::ifstream file(path_);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  std::filesystem::path path_ =
+      std::filesystem::temp_directory_path() / ("quorl-bus-monitor-" + std::to_string(getpid()) + ".txt");
+  pid_t pid_ = -1;
 };
 
 }  // namespace quorl
