@@ -1,4 +1,4 @@
-// "read" of a large GTK window (the fixture application with 4000 buttons: about 4000
+// "read" of a large GTK window (the fixture application with 3800 buttons in 190 rows: about 4000
 // accessibles) against a pyatspi walk of the same window, whole process against whole process:
 // the binary started, asked to read and ended, and a Python process started, walking and ended.
 // The in-process read (the fast read from the application's cache) and the plain walk through the
@@ -26,7 +26,7 @@
 namespace quorl {
 namespace {
 
-constexpr int buttons = 4000;
+constexpr int buttons = 3800;
 constexpr OutlineCaps caps{.maxDepth = 60, .maxNodes = 20000, .maxChars = 1000000};
 
 // The pyatspi walk: what the read asks of every element (role, name, description, states,
@@ -100,6 +100,19 @@ void BM_ReadBinaryProcess(benchmark::State& state) {
   state.counters["response_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ReadBinaryProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One "read" of the fixture's window by a binary that is already running.
+void BM_ReadBinaryRequest(benchmark::State& state) {
+  fixture();
+  Session session(std::vector<std::string>{});
+  int64_t id = 1;
+  for (auto _ : state) {
+    const JSON response = JSON::parse(session.request(
+        R"({"id":)" + std::to_string(id++) + R"(,"cmd":"read","allowedBundleIds":["org.quorl.Fixture"]})"));
+    if (!response.find("result")) throw std::runtime_error("read failed: " + response.write());
+  }
+}
+BENCHMARK(BM_ReadBinaryRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A Python process started, walking the fixture's window with pyatspi, ended.
 void BM_PyatspiWalkProcess(benchmark::State& state) {
