@@ -243,10 +243,28 @@ TEST_F(AtspiFixtureApp, AKilledApplicationReadsAbsentAtOnce) {
   EXPECT_EQ(atspi_.text(window_, "AXTitle"), "Quorl Fixture");
 }
 
+// The session's org.a11y.Status IsEnabled switch.
+bool accessibilityEnabled() {
+  GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!session) return false;
+  GVariant* reply = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
+                                                "Get", g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"),
+                                                G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  g_object_unref(session);
+  if (!reply) return false;
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  bool enabled = g_variant_get_boolean(value);
+  g_variant_unref(value);
+  g_variant_unref(reply);
+  return enabled;
+}
+
 TEST(AtspiAccessibility, IsTrustedWhenTheAccessibilityBusAnswers) {
   AtspiFixture atspi;
   EXPECT_TRUE(atspi.accessibility.isTrusted());
   EXPECT_TRUE(atspi.accessibility.requestTrust());
+  EXPECT_TRUE(accessibilityEnabled()) << "asking for trust turns the session's accessibility switch on";
   EXPECT_EQ(atspi.text(atspi.accessibility.systemWide(), "AXRole"), "AXSystemWide");
 }
 
