@@ -216,9 +216,17 @@ TEST_F(AtspiFixtureApp, AFrozenApplicationCostsOneTimeOut) {
   AXNode tree = reader.tree(otherWindow, caps, Cancellation());
   double frozenRead = secondsSince(start);
   EXPECT_TRUE(tree.children.empty());
-  EXPECT_FALSE(atspi_.get(otherWindow, "AXTitle"));
   // The time-out is 1.5 s; the margin is for a loaded machine, not for a second time-out.
   EXPECT_LT(frozenRead, 2.5) << "the read of a frozen application waits once";
+
+  // Once it has timed out, it is only probed briefly: a whole read, window included, costs less
+  // than one more time-out.
+  start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(reader.window(other.pid()));
+  EXPECT_TRUE(reader.tree(otherWindow, caps, Cancellation()).children.empty());
+  EXPECT_FALSE(atspi_.get(otherWindow, "AXTitle"));
+  double probedRead = secondsSince(start);
+  EXPECT_LT(probedRead, 1.5);
 
   // Other applications answer as before, the frozen one again once it runs.
   EXPECT_EQ(atspi_.text(window_, "AXTitle"), "Quorl Fixture");

@@ -138,7 +138,7 @@ std::vector<std::pair<int32_t, std::string>> AtspiAccessibility::applications() 
   for (const AtspiRef& root : roots) {
     calls.push_back(propertyCall(root, "org.a11y.atspi.Accessible", "Name", timeoutMs(root.bus)));
   }
-  std::vector<BusReply> replies = bus_.callAll(calls);
+  std::vector<BusReply> replies = facts_.callAll(calls);
   std::vector<std::pair<int32_t, std::string>> answer;
   for (size_t i = 0; i < roots.size(); ++i) {
     auto pid = pids.find(roots[i].bus);

@@ -7,6 +7,9 @@ namespace {
 
 constexpr const char* accessibleInterface = "org.a11y.atspi.Accessible";
 
+// A suspect application's probe waits this fraction of its time-out.
+constexpr int probeFraction = 10;
+
 std::string keyOf(const AtspiRef& ref) { return ref.bus + '\n' + ref.path; }
 
 uint64_t statesFrom(GVariant* reply) {
@@ -103,7 +106,23 @@ BusCall AtspiFacts::call(const AtspiRef& ref, std::string interface, std::string
                  std::move(replyType), timeoutMs_(ref.bus)};
 }
 
+void AtspiFacts::probeSuspects(const std::vector<BusCall>& calls) {
+  std::vector<BusCall> pings;
+  for (const BusCall& call : calls) {
+    if (!suspects_.contains(call.bus) || silent(call.bus)) continue;
+    if (std::any_of(pings.begin(), pings.end(), [&](const BusCall& ping) { return ping.bus == call.bus; })) continue;
+    pings.push_back(BusCall{call.bus, "/", "org.freedesktop.DBus.Peer", "Ping", nullptr, "()",
+                            std::max(1, call.timeoutMs / probeFraction)});
+  }
+  std::vector<BusReply> replies = bus_.callAll(pings);
+  for (size_t i = 0; i < pings.size(); ++i) {
+    if (replies[i].value) suspects_.erase(pings[i].bus);
+    else silent_.insert(pings[i].bus);
+  }
+}
+
 std::vector<BusReply> AtspiFacts::callAll(std::vector<BusCall>& calls) {
+  probeSuspects(calls);
   // Calls to an application that has already timed out answer absent at once, so that a hung
   // application costs one time-out, not one per call.
   std::vector<BusCall> live;
@@ -116,7 +135,10 @@ std::vector<BusReply> AtspiFacts::callAll(std::vector<BusCall>& calls) {
   std::vector<BusReply> replies(calls.size());
   std::vector<BusReply> answered = bus_.callAll(live);
   for (size_t i = 0; i < live.size(); ++i) {
-    if (answered[i].timedOut) silent_.insert(live[i].bus);
+    if (answered[i].timedOut) {
+      silent_.insert(live[i].bus);
+      suspects_.insert(live[i].bus);
+    }
     replies[where[i]] = std::move(answered[i]);
   }
   return replies;

@@ -58,7 +58,7 @@ class AtspiFacts {
   // `timeoutMs` gives the time-out of calls to an application's bus name.
   AtspiFacts(AtspiBus& bus, std::function<int(const std::string&)> timeoutMs);
 
-  // Forgets every fact and every silent application.
+  // Forgets every fact and which applications were silent (those that timed out stay suspect).
   void clear();
   // The entry of an element, unread when new.
   NodeFacts& node(const AtspiRef& ref);
@@ -92,15 +92,20 @@ class AtspiFacts {
   BusCall call(const AtspiRef& ref, std::string interface, std::string method, std::string replyType,
                GVariant* parameters = nullptr);
   // Makes the calls in flight at once, except those to silent applications, which fail at once.
+  // An application that timed out before is suspect: it is first pinged with a short time-out,
+  // and is silent if it does not answer, so that a hung application costs one time-out and then
+  // only a short probe per read, and one that answers again is asked as before.
   std::vector<BusReply> callAll(std::vector<BusCall>& calls);
   int timeoutMs(const std::string& bus) const { return timeoutMs_(bus); }
 
  private:
+  void probeSuspects(const std::vector<BusCall>& calls);
 
   AtspiBus& bus_;
   std::function<int(const std::string&)> timeoutMs_;
   std::unordered_map<std::string, NodeFacts> nodes_;
   std::unordered_set<std::string> silent_;
+  std::unordered_set<std::string> suspects_;
 };
 
 // An object reference "(so)" inside a variant.
