@@ -2,6 +2,8 @@
 // dragging reach GTK applications through XTest, behind the guard; applications are opened and
 // brought to the front.
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,7 +26,7 @@ class Acting : public ::testing::Test {
  protected:
   LaunchedApp fixture{fixtureApp()};
   Desktop desktop;
-  std::string outline = desktop.outline(fixtureId);
+  std::string outline = desktop.outlineWith(fixtureId, "Remember me");
   int64_t name = refOf(outline, R"(- text field "Name" \[ref=\d+\].*)");
   int64_t password = refOf(outline, R"(- password field "Password" \[ref=\d+\].*)");
   int64_t remember = refOf(outline, R"(- checkbox "Remember me" \[ref=\d+\].*)");
@@ -75,27 +77,27 @@ TEST_F(Acting, TheGuardRefusesThePasswordFieldAndNothingReachesIt) {
 TEST_F(Acting, ScrollingByLinesAndByPixelsMovesTheVisibleRows) {
   const Rect window = fixture.window().bounds;
   const JSON overList = JSON::object({{"x", window.x + window.width / 2}, {"y", window.y + window.height - 60}});
-  ASSERT_NE(outline.find(R"(- text "Row 1")"), std::string::npos) << outline;
+  ASSERT_NE(outline.find(R"(- cell "Row 1" [ref=)"), std::string::npos) << outline;
 
   JSON lines = allowed(overList);
   lines.set("direction", "down");
   lines.set("amount", 10);
   desktop.result("scroll", lines);
   const std::string byLines = desktop.outline(fixtureId);
-  EXPECT_EQ(byLines.find(R"(- text "Row 1")"), std::string::npos) << byLines;
+  EXPECT_EQ(byLines.find(R"(- cell "Row 1" [ref=)"), std::string::npos) << byLines;
 
   JSON pixels = allowed(overList);
   pixels.set("direction", "down");
   desktop.result("scroll", pixels);
   const std::string byPixels = desktop.outline(fixtureId);
   EXPECT_NE(byPixels, byLines);
-  EXPECT_EQ(byPixels.find(R"(- text "Row 11")"), std::string::npos) << byPixels;
+  EXPECT_EQ(byPixels.find(R"(- cell "Row 11" [ref=)"), std::string::npos) << byPixels;
 }
 
 TEST(ActingOnTheFactory, DraggingASliderChangesItsValue) {
   LaunchedApp factory({"gtk3-widget-factory"});
   Desktop desktop;
-  const std::string before = desktop.outline(factoryId);
+  const std::string before = desktop.outlineWith(factoryId, "slider");
   const int64_t slider = refOf(before, R"(- slider \[ref=\d+\]: "50")");
   const JSON frame = *desktop.result("inspect", Desktop::allowing(factoryId, withRef(slider))).find("frame");
   const double x = *frame.find("x")->asDouble(), width = *frame.find("width")->asDouble();
@@ -127,12 +129,20 @@ class FixtureEntry {
   std::filesystem::path folder_;
 };
 
+// Ends the processes that show windows of an application the binary opened.
+void endApplication(const std::string& applicationId) {
+  std::unique_ptr<XConnection> connection = XConnection::open();
+  for (const XWindow& window : listWindows(*connection)) {
+    if (window.applicationId == applicationId && window.pid) kill(*window.pid, SIGKILL);
+  }
+}
+
 TEST(Applications, OpenActivateAndTheGuardWhileAnotherAppIsInFront) {
   FixtureEntry entry;
   LaunchedApp factory({"gtk3-widget-factory"});
   Desktop desktop;
   EXPECT_EQ(desktop.result("open", JSON::object({{"bundleId", fixtureId}})).write(), R"({"front":true,"running":true})");
-  const std::string outline = desktop.outline(fixtureId);
+  const std::string outline = desktop.outlineWith(fixtureId, "Remember me");
   const int64_t remember = refOf(outline, R"(- checkbox "Remember me" \[ref=\d+\] \(unchecked\))");
 
   EXPECT_EQ(desktop.result("activate", JSON::object({{"bundleId", factoryId}})).write(), R"({"front":true,"running":true})");
@@ -141,7 +151,7 @@ TEST(Applications, OpenActivateAndTheGuardWhileAnotherAppIsInFront) {
 
   EXPECT_EQ(desktop.result("activate", JSON::object({{"bundleId", fixtureId}})).write(), R"({"front":true,"running":true})");
   EXPECT_NO_THROW(refOf(desktop.outline(fixtureId), R"(- checkbox "Remember me" \[ref=\d+\] \(unchecked\))"));
-  // The fixture opened by the binary ends with the session's display.
+  endApplication(fixtureId);
 }
 
 TEST_F(Acting, CancellingALongTypeStopsItBetweenPieces) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,6 +48,21 @@ class Desktop {
   std::string outline(const std::string& bundleId) {
     const JSON read = result("read", allowing(bundleId));
     return *read.find("outline")->asString();
+  }
+
+  // The outline once it shows `text`: an application shows its window a moment before its
+  // accessibility tree has filled in.
+  std::string outlineWith(const std::string& bundleId, const std::string& text, int attempts = 40) {
+    std::string latest;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+      const JSON response = ask("read", allowing(bundleId));
+      if (const JSON* read = response.find("result")) {
+        latest = *read->find("outline")->asString();
+        if (latest.find(text) != std::string::npos) return latest;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    throw std::runtime_error("the outline of " + bundleId + " never showed " + text + ":\n" + latest);
   }
 
   static JSON allowing(const std::string& bundleId, JSON params = JSON::object()) {

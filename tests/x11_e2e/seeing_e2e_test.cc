@@ -16,7 +16,7 @@ namespace {
 TEST(Seeing, TheWidgetFactoryReadInspectedAndInTheFacts) {
   LaunchedApp factory({"gtk3-widget-factory"});
   Desktop desktop;
-  const std::string outline = desktop.outline(factoryId);
+  const std::string outline = desktop.outlineWith(factoryId, "checkbutton");
   const int64_t checkBox = refOf(outline, R"(\s*- checkbox "checkbutton" \[ref=\d+\] \(unchecked\))");
   EXPECT_NO_THROW(refOf(outline, R"(\s*- checkbox "checkbutton" \[ref=\d+\] \(checked\))")) << outline;
   EXPECT_NO_THROW(refOf(outline, R"(\s*- text field \[ref=\d+\]: "entry")")) << outline;
@@ -62,13 +62,14 @@ TEST(Seeing, TheWidgetFactoryReadInspectedAndInTheFacts) {
 TEST(Seeing, TheFocusedFieldAndThePasswordField) {
   LaunchedApp fixture(fixtureApp());
   Desktop desktop;
-  const std::string outline = desktop.outline(fixtureId);
+  const std::string outline = desktop.outlineWith(fixtureId, "Remember me");
   EXPECT_NO_THROW(refOf(outline, R"(- text field "Name" \[ref=\d+\] \(focused\) placeholder "Your name")")) << outline;
   // The password field's text is never read, so the outline shows no value for it.
   EXPECT_NO_THROW(refOf(outline, R"(- password field "Password" \[ref=\d+\])")) << outline;
   EXPECT_EQ(outline.find("hunter2"), std::string::npos);
-  EXPECT_NE(outline.find(R"(- text "Row 1")"), std::string::npos) << outline;
-  EXPECT_EQ(outline.find(R"(- text "Row 500")"), std::string::npos) << outline;
+  // Of the 5000 rows only those showing are read.
+  EXPECT_NE(outline.find(R"(- cell "Row 1" [ref=)"), std::string::npos) << outline;
+  EXPECT_EQ(outline.find(R"(- cell "Row 500" [ref=)"), std::string::npos) << outline;
 
   EXPECT_EQ(desktop.result("inspect_focused").write(),
             R"({"app":{"bundleId":"org.quorl.Fixture","name":"fixture_app.py"},"kind":"text_field","role":"AXTextField","secure":false,"textField":true})");
@@ -85,7 +86,7 @@ TEST(Seeing, CaptureIsAPngOfTheDisplay) {
 TEST(Seeing, AnApplicationThatStopsAnsweringOrDiesCostsOnlyItsTimeOut) {
   LaunchedApp fixture(fixtureApp());
   Desktop desktop;
-  ASSERT_NE(desktop.outline(fixtureId).find("Remember me"), std::string::npos);
+  desktop.outlineWith(fixtureId, "Remember me");
 
   kill(fixture.pid(), SIGSTOP);
   const JSON frozen = desktop.ask("read", Desktop::allowing(fixtureId), 60);
