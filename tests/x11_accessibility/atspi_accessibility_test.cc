@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -152,6 +154,43 @@ TEST_F(AtspiFixtureApp, ShowsOnlyTheVisibleRowsOfALongTable) {
   EXPECT_LT(table->children.size(), 100u);
   EXPECT_EQ(table->children.front().role, "AXCell");
   EXPECT_EQ(table->children.front().title, "Row 1");
+}
+
+TEST_F(AtspiFixtureApp, ShowsTheRowsScrolledIntoView) {
+  QuietWorkspace workspace;
+  AXReader reader(atspi_.accessibility, workspace);
+  auto table = [&](const AXNode& tree) {
+    return findNode(tree, [](const AXNode& node) { return node.role == "AXTable"; });
+  };
+  const AXNode* before = table(reader.tree(window_, caps, Cancellation()));
+  ASSERT_TRUE(before && !before->children.empty());
+  // Wheel clicks over the table's first row (xdotool: button 5 scrolls down).
+  std::optional<AXValue> position = atspi_.get(atspi_.find(window_, "AXStaticText", "Ready"), "AXPosition");
+  ASSERT_TRUE(position);
+  const Point ready = std::get<Point>(*position);
+  std::vector<std::string> args{"xdotool", "mousemove", std::to_string(static_cast<int>(ready.x) + 20),
+                                std::to_string(static_cast<int>(ready.y) + 60), "click", "--repeat", "40", "5"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t xdotool = 0;
+  ASSERT_EQ(posix_spawnp(&xdotool, "xdotool", nullptr, nullptr, argv.data(), environ), 0);
+  waitpid(xdotool, nullptr, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  PlainWalk plain(atspi_.accessibility);
+  AXReader plainReader(plain, workspace);
+  AXNode fastTree = reader.tree(window_, caps, Cancellation());
+  AXNode walkedTree = plainReader.tree(window_, caps, Cancellation());
+  const AXNode* after = table(fastTree);
+  ASSERT_TRUE(after && after->children.size() > 5);
+  EXPECT_NE(after->children.front().title, "Row 1") << "the table scrolled";
+  // Consecutive rows, as on screen.
+  int first = std::stoi(after->children.front().title->substr(4));
+  for (size_t i = 0; i < after->children.size(); ++i) {
+    EXPECT_EQ(after->children[i].title, "Row " + std::to_string(first + static_cast<int>(i)));
+  }
+  EXPECT_EQ(fastTree, walkedTree);
 }
 
 TEST_F(AtspiFixtureApp, PressesFocusesAndHitTests) {

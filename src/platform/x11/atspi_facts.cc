@@ -7,6 +7,9 @@ namespace {
 
 constexpr const char* accessibleInterface = "org.a11y.atspi.Accessible";
 
+// Lists with more children than this are read around their visible part, this many at a time.
+constexpr size_t longListBatch = 64;
+
 // A suspect application's probe waits this fraction of its time-out.
 constexpr int probeFraction = 10;
 
@@ -229,38 +232,93 @@ void AtspiFacts::readExtents(const std::vector<NodeFacts*>& nodes) {
   }
 }
 
+std::optional<Rect> AtspiFacts::visibleArea(NodeFacts& list) {
+  // The list's extents, cut by its parent's (a list box scrolls inside a viewport, a tree view
+  // scrolls itself).
+  NodeFacts* parent = isNullRef(list.parent) || list.parent.path == atspiRootPath ? nullptr : &node(list.parent);
+  if (parent) readBasics({parent});
+  std::vector<NodeFacts*> measured{&list};
+  if (parent) measured.push_back(parent);
+  readExtents(measured);
+  std::optional<Rect> area = list.extents;
+  if (!area || !parent || !parent->extents) return area;
+  const Rect& outer = *parent->extents;
+  double x = std::max(area->x, outer.x);
+  double y = std::max(area->y, outer.y);
+  return Rect{x, y, std::min(area->maxX(), outer.maxX()) - x, std::min(area->maxY(), outer.maxY()) - y};
+}
+
+std::optional<size_t> AtspiFacts::childIndexAt(NodeFacts& list, Point point) {
+  std::vector<BusCall> calls;
+  calls.push_back(call(list.ref, "org.a11y.atspi.Component", "GetAccessibleAtPoint", "((so))",
+                       g_variant_new("(iiu)", static_cast<gint32>(point.x), static_cast<gint32>(point.y),
+                                     atspiScreenCoordinates)));
+  std::vector<BusReply> replies = callAll(calls);
+  if (!replies.front().value) return std::nullopt;
+  GVariant* child = g_variant_get_child_value(replies.front().value.get(), 0);
+  AtspiRef hit = refFrom(child);
+  g_variant_unref(child);
+  const std::vector<AtspiRef>& children = *list.children;
+  auto found = std::find(children.begin(), children.end(), hit);
+  if (found == children.end()) return std::nullopt;
+  return static_cast<size_t>(found - children.begin());
+}
+
 std::optional<std::vector<AtspiRef>> AtspiFacts::visibleChildren(NodeFacts& list) {
   readChildren({&list});
   if (!list.children) return std::nullopt;
-  std::vector<NodeFacts*> children;
-  for (const AtspiRef& child : *list.children) {
-    if (!isNullRef(child)) children.push_back(&node(child));
-  }
-  readStates(children);
-  std::erase_if(children, [](const NodeFacts* child) { return !child->statesRead || !(child->states & atspi_state::showing); });
-  // The visible area: the list's extents, cut by its parent's (a list box scrolls inside a
-  // viewport, a tree view scrolls itself).
-  std::vector<NodeFacts*> areas{&list};
-  NodeFacts* parent = isNullRef(list.parent) || list.parent.path == atspiRootPath ? nullptr : &node(list.parent);
-  if (parent) {
-    readBasics({parent});
-    areas.push_back(parent);
-  }
-  std::vector<NodeFacts*> measured = children;
-  measured.insert(measured.end(), areas.begin(), areas.end());
-  readExtents(measured);
-  std::optional<Rect> area = list.extents;
-  if (area && parent && parent->extents) {
-    double x = std::max(area->x, parent->extents->x);
-    double y = std::max(area->y, parent->extents->y);
-    area = Rect{x, y, std::min(area->maxX(), parent->extents->maxX()) - x, std::min(area->maxY(), parent->extents->maxY()) - y};
-  }
-  std::vector<AtspiRef> visible;
-  for (const NodeFacts* child : children) {
+  const std::vector<AtspiRef>& children = *list.children;
+  std::optional<Rect> area = visibleArea(list);
+  auto isVisible = [&](const NodeFacts& child) {
     // Without extents to compare, the state decides.
-    if (!area || !child->extents || child->extents->overlap(*area) > 0) visible.push_back(child->ref);
+    return child.statesRead && (child.states & atspi_state::showing) &&
+           (!area || !child.extents || child.extents->overlap(*area) > 0);
+  };
+  // Reads the states and extents of the children in [begin, end) and answers which are visible.
+  auto visibleIn = [&](size_t begin, size_t end) {
+    std::vector<NodeFacts*> batch;
+    for (size_t i = begin; i < end; ++i) {
+      if (!isNullRef(children[i])) batch.push_back(&node(children[i]));
+    }
+    readStates(batch);
+    readExtents(batch);
+    std::vector<size_t> visible;
+    for (size_t i = begin; i < end; ++i) {
+      const NodeFacts* child = isNullRef(children[i]) ? nullptr : find(children[i]);
+      if (child && isVisible(*child)) visible.push_back(i);
+    }
+    return visible;
+  };
+
+  std::vector<size_t> visible;
+  // A long list is read around the child at the top left of its visible area, a batch at a time
+  // in each direction until a batch shows nothing: the rows on screen are consecutive children.
+  // Asking all 5000 cells of a GTK 3 tree view took 1.4 to 1.8 s.
+  std::optional<size_t> first;
+  if (children.size() > longListBatch && area && !area->isEmpty()) {
+    first = childIndexAt(list, Point{area->x + 1, area->y + 1});
   }
-  return visible;
+  if (!first) {
+    visible = visibleIn(0, children.size());
+  } else {
+    for (size_t end = *first; end > 0;) {
+      size_t begin = end > longListBatch ? end - longListBatch : 0;
+      std::vector<size_t> found = visibleIn(begin, end);
+      visible.insert(visible.begin(), found.begin(), found.end());
+      if (found.empty()) break;
+      end = begin;
+    }
+    for (size_t begin = *first; begin < children.size();) {
+      size_t end = std::min(children.size(), begin + longListBatch);
+      std::vector<size_t> found = visibleIn(begin, end);
+      visible.insert(visible.end(), found.begin(), found.end());
+      if (found.empty()) break;
+      begin = end;
+    }
+  }
+  std::vector<AtspiRef> refs;
+  for (size_t index : visible) refs.push_back(children[index]);
+  return refs;
 }
 
 void AtspiFacts::readRoleFacts(const std::vector<NodeFacts*>& nodes) {

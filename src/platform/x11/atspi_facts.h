@@ -80,7 +80,9 @@ class AtspiFacts {
 
   // The children of a list, table or outline that are on screen: showing, and inside the list's
   // visible area. GTK 3 tree views call every cell showing, also those scrolled out of sight, so
-  // the state alone does not tell. Needs the list's basics; absent when its children are unread.
+  // the state alone does not tell. The rows on screen are taken to be consecutive children: a
+  // long list is read only around them. Needs the list's basics; absent when its children are
+  // unread.
   std::optional<std::vector<AtspiRef>> visibleChildren(NodeFacts& list);
 
   // The AX role of an entry whose role facts are read.
@@ -100,6 +102,10 @@ class AtspiFacts {
 
  private:
   void probeSuspects(const std::vector<BusCall>& calls);
+  // The part of a list on screen; absent when its extents are unknown.
+  std::optional<Rect> visibleArea(NodeFacts& list);
+  // The index among a list's read children of the child at a point.
+  std::optional<size_t> childIndexAt(NodeFacts& list, Point point);
 
   AtspiBus& bus_;
   std::function<int(const std::string&)> timeoutMs_;
