@@ -12,13 +12,13 @@ namespace quorl {
 
 // AT-SPI role numbers (AtspiRole of at-spi2-core 2.46; the numbers are part of the protocol).
 namespace atspi_role {
-inline constexpr uint32_t alert = 2, animation = 3, checkBox = 7, checkMenuItem = 8, columnHeader = 10,
+inline constexpr uint32_t animation = 3, checkBox = 7, checkMenuItem = 8, columnHeader = 10,
                           comboBox = 11, dialog = 16, fileChooser = 19, frame = 23, icon = 26, image = 27,
                           label = 29, list = 31, listItem = 32, menu = 33, menuBar = 34, menuItem = 35,
                           pageTab = 37, pageTabList = 38, passwordText = 40, popupMenu = 41, progressBar = 42,
-                          pushButton = 43, radioButton = 44, radioMenuItem = 45, rowHeader = 47, scrollBar = 48,
+                          pushButton = 43, radioButton = 44, radioMenuItem = 45, scrollBar = 48,
                           scrollPane = 49, separator = 50, slider = 51, spinButton = 52, splitPane = 53,
-                          table = 55, tableCell = 56, tableColumnHeader = 57, tableRowHeader = 58,
+                          table = 55, tableCell = 56, tableColumnHeader = 57,
                           tearoffMenuItem = 59, text = 61, toggleButton = 62, toolBar = 63, tree = 65,
                           treeTable = 66, window = 69, application = 75, entry = 79, heading = 83, link = 88,
                           tableRow = 90, treeItem = 91, documentWeb = 95, listBox = 98, levelBar = 103,
@@ -30,8 +30,7 @@ namespace atspi_state {
 inline constexpr uint64_t bit(int n) { return uint64_t{1} << n; }
 inline constexpr uint64_t active = bit(1), checked = bit(4), editable = bit(7), enabled = bit(8),
                           expandable = bit(9), expanded = bit(10), focused = bit(12), multiLine = bit(17),
-                          pressed = bit(20), selected = bit(23), sensitive = bit(24), showing = bit(25),
-                          visible = bit(30), managesDescendants = bit(31);
+                          pressed = bit(20), selected = bit(23), showing = bit(25), managesDescendants = bit(31);
 }
 
 // What decides an element's AX role.
