@@ -255,8 +255,8 @@ TEST_F(AtspiFixtureApp, AFrozenApplicationCostsOneTimeOut) {
   AXNode tree = reader.tree(otherWindow, caps, Cancellation());
   double frozenRead = secondsSince(start);
   EXPECT_TRUE(tree.children.empty());
-  // The time-out is 1.5 s; the margin is for a loaded machine, not for a second time-out.
-  EXPECT_LT(frozenRead, 2.5) << "the read of a frozen application waits once";
+  // The time-out is 1.5 s: a read that waited for it twice would take 3 s or more.
+  EXPECT_LT(frozenRead, 3.0) << "the read of a frozen application waits once";
 
   // Once it has timed out, it is only probed briefly: a whole read, window included, costs less
   // than one more time-out.
