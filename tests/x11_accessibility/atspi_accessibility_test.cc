@@ -162,7 +162,8 @@ TEST_F(AtspiFixtureApp, ShowsTheRowsScrolledIntoView) {
   auto table = [&](const AXNode& tree) {
     return findNode(tree, [](const AXNode& node) { return node.role == "AXTable"; });
   };
-  const AXNode* before = table(reader.tree(window_, caps, Cancellation()));
+  const AXNode beforeTree = reader.tree(window_, caps, Cancellation());
+  const AXNode* before = table(beforeTree);
   ASSERT_TRUE(before && !before->children.empty());
   // Wheel clicks over the table's first row (xdotool: button 5 scrolls down).
   std::optional<AXValue> position = atspi_.get(atspi_.find(window_, "AXStaticText", "Ready"), "AXPosition");
