@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../fixtures/forwarding_accessibility.h"
 #include "commands/system_handler.h"
 #include "platform/sim/scene.h"
 #include "platform/sim/sim_desktop.h"
@@ -95,40 +96,26 @@ inline std::string request(std::string_view cmd, std::string_view members = "") 
 }
 
 // The desktop's accessibility, with single calls replaceable to inject a fault.
-class FaultyAccessibility final : public Accessibility {
+class FaultyAccessibility final : public ForwardingAccessibility {
  public:
-  explicit FaultyAccessibility(Accessibility& inner) : inner_(inner) {}
+  using ForwardingAccessibility::ForwardingAccessibility;
 
   // When set, answers in place of the desktop.
   std::function<std::optional<int32_t>(const Element&)> pidFault;
   std::function<bool(const Element&, std::string_view, const AXValue&)> setAttributeFault;
   std::function<bool(const Element&, std::string_view)> performActionFault;
 
-  bool isTrusted() override { return inner_.isTrusted(); }
-  bool requestTrust() override { return inner_.requestTrust(); }
-  Element systemWide() override { return inner_.systemWide(); }
-  Element applicationElement(int32_t pid) override { return inner_.applicationElement(pid); }
-  std::optional<AXValue> attribute(const Element& element, std::string_view name) override {
-    return inner_.attribute(element, name);
-  }
   bool setAttribute(const Element& element, std::string_view name, const AXValue& value) override {
-    return setAttributeFault ? setAttributeFault(element, name, value) : inner_.setAttribute(element, name, value);
+    return setAttributeFault ? setAttributeFault(element, name, value)
+                             : ForwardingAccessibility::setAttribute(element, name, value);
   }
   bool performAction(const Element& element, std::string_view action) override {
-    return performActionFault ? performActionFault(element, action) : inner_.performAction(element, action);
+    return performActionFault ? performActionFault(element, action)
+                              : ForwardingAccessibility::performAction(element, action);
   }
-  Element elementAt(const Element& root, float x, float y) override { return inner_.elementAt(root, x, y); }
   std::optional<int32_t> pid(const Element& element) override {
-    return pidFault ? pidFault(element) : inner_.pid(element);
+    return pidFault ? pidFault(element) : ForwardingAccessibility::pid(element);
   }
-  void setMessagingTimeout(const Element& element, double seconds) override {
-    inner_.setMessagingTimeout(element, seconds);
-  }
-  void beginTreeRead(const Element& root) override { inner_.beginTreeRead(root); }
-  void endTreeRead() override { inner_.endTreeRead(); }
-
- private:
-  Accessibility& inner_;
 };
 
 // The desktop's clock, with something that happens after each pause: the world moving on while
