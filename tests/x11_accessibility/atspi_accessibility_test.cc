@@ -233,16 +233,17 @@ TEST_F(AtspiFixtureApp, PressesFocusesAndHitTests) {
   EXPECT_FALSE(atspi_.accessibility.elementAt(systemWide, 5000, 5000)) << "no window there";
 }
 
-TEST_F(AtspiFixtureApp, AFastReadEqualsAPlainWalk) {
+// The tree read fast from the application's cache is the tree a plain walk reads.
+void expectFastReadEqualsWalk(Accessibility& accessibility, const Element& window) {
   QuietWorkspace workspace;
-  PlainWalk plain(atspi_.accessibility);
-  AXReader fastReader(atspi_.accessibility, workspace);
-  AXReader plainReader(plain, workspace);
-  AXNode fast = fastReader.tree(window_, caps, Cancellation());
-  AXNode walked = plainReader.tree(window_, caps, Cancellation());
-  EXPECT_EQ(renderOutline(fast, "Fixture", caps).text, renderOutline(walked, "Fixture", caps).text);
+  PlainWalk plain(accessibility);
+  AXNode fast = AXReader(accessibility, workspace).tree(window, caps, Cancellation());
+  AXNode walked = AXReader(plain, workspace).tree(window, caps, Cancellation());
+  EXPECT_EQ(renderOutline(fast, "", caps).text, renderOutline(walked, "", caps).text);
   EXPECT_EQ(fast, walked);
 }
+
+TEST_F(AtspiFixtureApp, AFastReadEqualsAPlainWalk) { expectFastReadEqualsWalk(atspi_.accessibility, window_); }
 
 TEST_F(AtspiFixtureApp, AFrozenApplicationCostsOneTimeOut) {
   LaunchedApp other(fixtureApp());
@@ -358,14 +359,7 @@ TEST_F(WidgetFactory, ReadsRolesNamesStatesAndValues) {
 TEST_F(WidgetFactory, AFastReadEqualsAPlainWalk) {
   Element window = atspi_.window(app_->pid());
   ASSERT_TRUE(window);
-  QuietWorkspace workspace;
-  PlainWalk plain(atspi_.accessibility);
-  AXReader fastReader(atspi_.accessibility, workspace);
-  AXReader plainReader(plain, workspace);
-  AXNode fast = fastReader.tree(window, caps, Cancellation());
-  AXNode walked = plainReader.tree(window, caps, Cancellation());
-  EXPECT_EQ(renderOutline(fast, "Widget Factory", caps).text, renderOutline(walked, "Widget Factory", caps).text);
-  EXPECT_EQ(fast, walked);
+  expectFastReadEqualsWalk(atspi_.accessibility, window);
 }
 
 }  // namespace
