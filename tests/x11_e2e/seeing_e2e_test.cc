@@ -2,10 +2,16 @@
 // capture of GTK applications, and applications that stop answering or die during a read.
 
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "../fixtures/launched_app.h"
 #include "desktop.h"
@@ -101,6 +107,51 @@ TEST(Seeing, AnApplicationThatStopsAnsweringOrDiesCostsOnlyItsTimeOut) {
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(JSON::parse(*answer).find("id")->write(), "900");
   EXPECT_EQ(errorOf(desktop.ask("apps")), "ok");
+}
+
+// A display of its own for the test, which it can take away.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    int ready[2];
+    if (pipe(ready) != 0) throw std::runtime_error("pipe");
+    const std::string fd = std::to_string(ready[1]);
+    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) throw std::runtime_error("no Xvfb");
+    close(ready[1]);
+    char number[16] = {};
+    const ssize_t got = read(ready[0], number, sizeof number - 1);
+    close(ready[0]);
+    if (got <= 0) throw std::runtime_error("Xvfb gave no display number");
+    name_ = ":" + std::to_string(std::atoi(number));
+  }
+  ~PrivateDisplay() { end(); }
+  const std::string& name() const { return name_; }
+  void end() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+TEST(Seeing, AnXServerThatGoesAwayEndsTheProcessWithStatusOne) {
+  PrivateDisplay display;
+  const std::string session = std::getenv("DISPLAY");
+  setenv("DISPLAY", display.name().c_str(), 1);
+  Desktop desktop;
+  setenv("DISPLAY", session.c_str(), 1);
+  EXPECT_EQ(errorOf(desktop.ask("hello")), "ok");
+  display.end();
+  desktop.session().send(R"({"id":2,"cmd":"facts"})");
+  EXPECT_EQ(desktop.session().exitStatus(30), 1);
 }
 
 }  // namespace
