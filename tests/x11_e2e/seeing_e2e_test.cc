@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <array>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -81,12 +83,61 @@ TEST(Seeing, TheFocusedFieldAndThePasswordField) {
             R"({"app":{"bundleId":"org.quorl.Fixture","name":"fixture_app.py"},"kind":"text_field","role":"AXTextField","secure":false,"textField":true})");
 }
 
-TEST(Seeing, CaptureIsAPngOfTheDisplay) {
-  LaunchedApp fixture(fixtureApp());
+// The RGBA pixels of a Base64 PNG.
+struct Decoded {
+  int64_t width = 0;
+  int64_t height = 0;
+  std::vector<uint8_t> rgba;
+  std::array<uint8_t, 3> at(double x, double y) const {
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+};
+
+Decoded decodePng(const std::string& base64Text) {
+  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<uint8_t> bytes;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : base64Text) {
+    if (c == '=') break;
+    bits = (bits << 6) | static_cast<uint32_t>(alphabet.find(c));
+    if ((count += 6) >= 8) bytes.push_back(static_cast<uint8_t>(bits >> (count -= 8)));
+  }
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) throw std::runtime_error("not a PNG");
+  png.format = PNG_FORMAT_RGBA;
+  Decoded image{png.width, png.height, std::vector<uint8_t>(PNG_IMAGE_SIZE(png))};
+  if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) throw std::runtime_error("bad PNG");
+  return image;
+}
+
+std::vector<std::string> colorWindow(const std::string& appId, const std::string& color, const std::string& geometry) {
+  return {"/usr/bin/python3", QUORL_SOURCE_DIR "/tests/fixtures/x11/color_window.py", "--title", appId,
+          "--app-id", appId, "--color", color, "--geometry", geometry};
+}
+
+TEST(Seeing, CaptureShowsTheAllowedApplicationOnlyEvenWhereAnotherCoversIt) {
+  LaunchedApp red(colorWindow("org.quorl.Red", "#ff0000", "400x300+100+100"));
+  LaunchedApp green(colorWindow("org.quorl.Green", "#00ff00", "200x200+350+300"));
   Desktop desktop;
-  const JSON capture = desktop.result("capture", Desktop::allowing(fixtureId));
-  EXPECT_EQ(capture.find("png")->asString()->rfind("iVBORw0KGgo", 0), 0u);
-  EXPECT_EQ(capture.find("app")->write(), R"({"bundleId":"org.quorl.Fixture","name":"fixture_app.py"})");
+  const JSON capture = desktop.result("capture", Desktop::allowing("org.quorl.Red"));
+  EXPECT_EQ(capture.find("app")->write(), R"({"bundleId":"org.quorl.Red","name":"color_window.py"})");
+  const Decoded image = decodePng(*capture.find("png")->asString());
+  const double scale = static_cast<double>(image.width) / 1280;
+  auto pixel = [&](const Point& point) { return image.at(point.x * scale, point.y * scale); };
+  const Rect covered = red.window().bounds;
+  const Rect over = green.window().bounds;
+  using RGB = std::array<uint8_t, 3>;
+  EXPECT_EQ(pixel({covered.x + 20, covered.y + 20}), (RGB{255, 0, 0}));
+  // Where the other application's window covers it on the screen, the allowed window still shows.
+  EXPECT_EQ(pixel({over.x + 20, covered.y + covered.height - 20}), (RGB{255, 0, 0}));
+  EXPECT_EQ(pixel({over.x + over.width - 20, over.y + over.height - 20}), (RGB{0, 0, 0}));
+  EXPECT_EQ(pixel({1200, 700}), (RGB{0, 0, 0}));
+  for (size_t i = 0; i < image.rgba.size(); i += 4) {
+    ASSERT_FALSE(image.rgba[i] < 64 && image.rgba[i + 1] > 192 && image.rgba[i + 2] < 64) << "a green pixel at " << i / 4;
+  }
 }
 
 TEST(Seeing, AnApplicationThatStopsAnsweringOrDiesCostsOnlyItsTimeOut) {
