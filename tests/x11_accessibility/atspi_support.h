@@ -41,12 +41,7 @@ struct AtspiFixture {
   std::unique_ptr<XConnection> connection = XConnection::open();
   std::vector<int32_t> broughtToFront;
   AtspiAccessibility accessibility{
-      [this](Point point) -> std::optional<int32_t> {
-        for (const XWindow& window : listWindows(*connection)) {
-          if (window.onScreen && window.bounds.contains(point)) return window.pid;
-        }
-        return std::nullopt;
-      },
+      [this](Point point) { return windowOwnerAt(*connection, point); },
       [this](int32_t pid) {
         broughtToFront.push_back(pid);
         return true;

@@ -244,6 +244,9 @@ std::optional<XWindow> answer(Reader& reader, uint32_t window, bool managed, Coo
   return out;
 }
 
+// One X-Resource client-id query: which client (by a window of it) and what to tell of it.
+using ClientIdQuery = xcb_res_client_id_spec_t;
+
 // The process ids of windows without _NET_WM_PID, from the X server's own knowledge of its local
 // clients (X-Resource 1.2); left absent for remote clients and servers without the extension.
 void fillPidsFromServer(Reader& reader, std::vector<XWindow>& windows) {
@@ -252,15 +255,16 @@ void fillPidsFromServer(Reader& reader, std::vector<XWindow>& windows) {
   std::vector<std::pair<XWindow*, xcb_res_query_client_ids_cookie_t>> cookies;
   for (XWindow& window : windows) {
     if (window.pid) continue;
-    const xcb_res_client_id_spec_t spec{window.id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    cookies.emplace_back(&window, xcb_res_query_client_ids(reader.xcb(), 1, &spec));
+    const ClientIdQuery pidOfOwner{window.id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    cookies.emplace_back(&window, xcb_res_query_client_ids(reader.xcb(), 1, &pidOfOwner));
   }
   for (auto& [window, cookie] : cookies) {
     const auto reply = reader.reply(cookie);
     if (!reply) continue;
     for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem > 0;
          xcb_res_client_id_value_next(&ids)) {
-      if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+      const auto& [asked, length] = *ids.data;
+      if ((asked.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
           xcb_res_client_id_value_value_length(ids.data) >= 1) {
         window->pid = static_cast<int32_t>(*xcb_res_client_id_value_value(ids.data));
         break;
@@ -331,6 +335,13 @@ std::vector<XWindow> listWindows(XConnection& connection) {
   }
   fillPidsFromServer(reader, windows);
   return windows;
+}
+
+std::optional<int32_t> windowOwnerAt(XConnection& connection, Point point) {
+  for (const XWindow& window : listWindows(connection)) {
+    if (window.onScreen && window.bounds.contains(point)) return window.pid;
+  }
+  return std::nullopt;
 }
 
 std::optional<uint32_t> activeWindow(XConnection& connection) {

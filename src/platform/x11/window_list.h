@@ -42,6 +42,9 @@ struct XWindow {
 // among the root's children. Empty when the display cannot be read.
 std::vector<XWindow> listWindows(XConnection& connection);
 
+// The process of the topmost on-screen window at a point; absent when no window there says.
+std::optional<int32_t> windowOwnerAt(XConnection& connection, Point point);
+
 // The window the window manager calls active, else the one with the input focus; absent when
 // neither names a top-level window.
 std::optional<uint32_t> activeWindow(XConnection& connection);

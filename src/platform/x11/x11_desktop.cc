@@ -21,19 +21,12 @@ std::unique_ptr<XConnection> connectOrSay() {
 
 X11Desktop::X11Desktop()
     : connection_(connectOrSay()),
-      accessibility_([this](Point point) { return windowOwnerAt(point); },
-                     [this](int32_t pid) { return workspace_.activate(pid); }),
+      accessibility_(
+          [this](Point point) { return connection_ ? windowOwnerAt(*connection_, point) : std::nullopt; },
+          [this](int32_t pid) { return workspace_.activate(pid); }),
       input_(connection_.get()),
       windowServer_(connection_.get()),
       workspace_(connection_.get(), [this] { return accessibility_.applications(); }),
       capture_(connection_.get(), [this](const XWindow& window) { return workspace_.bundleIdOf(window); }) {}
-
-std::optional<int32_t> X11Desktop::windowOwnerAt(Point point) {
-  if (!connection_) return std::nullopt;
-  for (const XWindow& window : listWindows(*connection_)) {
-    if (window.onScreen && window.bounds.contains(point)) return window.pid;
-  }
-  return std::nullopt;
-}
 
 }  // namespace quorl

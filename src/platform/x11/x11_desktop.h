@@ -3,9 +3,7 @@
 // The real Linux desktop as one backend: the X connection and one object per group of the port,
 // wired to each other where one group needs another's answers.
 
-#include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "platform/main_loop.h"
 #include "platform/platform.h"
@@ -29,9 +27,6 @@ class X11Desktop {
   MainLoop& mainLoop() { return mainLoop_; }
 
  private:
-  // The process of the topmost on-screen window at a point.
-  std::optional<int32_t> windowOwnerAt(Point point);
-
   std::unique_ptr<XConnection> connection_;
   AtspiAccessibility accessibility_;
   X11Input input_;
