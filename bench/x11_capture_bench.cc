@@ -3,8 +3,6 @@
 // process. Run inside a desktop session: scripts/x11-session.sh build-x11/bench/x11_capture_bench
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <memory>
 #include <stdexcept>
@@ -72,14 +70,8 @@ BENCHMARK(BM_X11ScreenshotAsPng)->Unit(benchmark::kMillisecond);
 // The peer: scrot writing a PNG of the same display.
 void BM_Scrot(benchmark::State& state) {
   desktop();
-  std::string program = "scrot", overwrite = "-o", path = "/tmp/quorl-x11-capture-bench.png";
-  char* argv[] = {program.data(), overwrite.data(), path.data(), nullptr};
   for (auto _ : state) {
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) throw std::runtime_error("no scrot");
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("scrot failed");
+    if (runProgram({"scrot", "-o", "/tmp/quorl-x11-capture-bench.png"}) != 0) throw std::runtime_error("scrot failed");
   }
 }
 BENCHMARK(BM_Scrot)->Unit(benchmark::kMillisecond);

@@ -2,8 +2,6 @@
 // run, into the entry of the tests' probe window. Run inside a desktop session:
 // scripts/x11-session.sh build-x11/bench/x11_input_bench
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <memory>
@@ -17,9 +15,9 @@
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x_connection.h"
 #include "text/utf8.h"
+#include "../tests/fixtures/programs.h"
 #include "../tests/x11_input/typing_probe.h"
 
-extern char** environ;
 
 namespace quorl {
 namespace {
@@ -36,15 +34,6 @@ struct Desktop {
 Desktop& desktop() {
   static Desktop instance;
   return instance;
-}
-
-void run(std::vector<std::string> argv) {
-  std::vector<char*> args;
-  for (std::string& arg : argv) args.push_back(arg.data());
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return;
-  waitpid(pid, nullptr, 0);
 }
 
 const std::string ascii = [] {
@@ -99,7 +88,7 @@ BENCHMARK(BM_ClickWithPauses)->Unit(benchmark::kMillisecond)->Iterations(20);
 void BM_XdotoolClick(benchmark::State& state) {
   const std::string x = std::to_string(static_cast<int>(boxCenter().x));
   const std::string y = std::to_string(static_cast<int>(boxCenter().y));
-  for (auto _ : state) run({"xdotool", "mousemove", x, y, "click", "1"});
+  for (auto _ : state) runProgram({"xdotool", "mousemove", x, y, "click", "1"});
 }
 BENCHMARK(BM_XdotoolClick)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -125,7 +114,7 @@ BENCHMARK(BM_TypeAsciiWithPauses)->Unit(benchmark::kMillisecond)->Iterations(20)
 
 void BM_XdotoolTypeAscii(benchmark::State& state) {
   for (auto _ : state) {
-    run({"xdotool", "type", "--delay", "0", ascii});
+    runProgram({"xdotool", "type", "--delay", "0", ascii});
     clear(state);
   }
 }
@@ -133,7 +122,7 @@ BENCHMARK(BM_XdotoolTypeAscii)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_XdotoolTypeAsciiDefaultDelay(benchmark::State& state) {
   for (auto _ : state) {
-    run({"xdotool", "type", ascii});
+    runProgram({"xdotool", "type", ascii});
     clear(state);
   }
 }
@@ -154,7 +143,7 @@ void BM_XdotoolTypeNonKeymap(benchmark::State& state) {
   char32_t first = 0x5E00;
   for (auto _ : state) {
     clear(state, true);
-    run({"xdotool", "type", "--delay", "0", nonKeymap(first)});
+    runProgram({"xdotool", "type", "--delay", "0", nonKeymap(first)});
     first += 100;
   }
 }

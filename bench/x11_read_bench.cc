@@ -6,8 +6,6 @@
 //   scripts/x11-session.sh build-x11/bench/x11_read_bench
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <memory>
 #include <stdexcept>
@@ -118,15 +116,7 @@ BENCHMARK(BM_ReadBinaryRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_PyatspiWalkProcess(benchmark::State& state) {
   fixture();
   for (auto _ : state) {
-    std::vector<std::string> args{"/usr/bin/python3", "-c", pyatspiWalk};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) throw std::runtime_error("python");
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the pyatspi walk failed");
+    if (runProgram({"/usr/bin/python3", "-c", pyatspiWalk}) != 0) throw std::runtime_error("the pyatspi walk failed");
   }
 }
 BENCHMARK(BM_PyatspiWalkProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

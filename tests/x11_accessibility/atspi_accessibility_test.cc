@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -11,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "../fixtures/programs.h"
 #include "../fixtures/quiet_workspace.h"
 #include "accessibility/ax_reader.h"
 #include "accessibility/outline.h"
@@ -169,14 +169,9 @@ TEST_F(AtspiFixtureApp, ShowsTheRowsScrolledIntoView) {
   std::optional<AXValue> position = atspi_.get(atspi_.find(window_, "AXStaticText", "Ready"), "AXPosition");
   ASSERT_TRUE(position);
   const Point ready = std::get<Point>(*position);
-  std::vector<std::string> args{"xdotool", "mousemove", std::to_string(static_cast<int>(ready.x) + 20),
-                                std::to_string(static_cast<int>(ready.y) + 60), "click", "--repeat", "40", "5"};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t xdotool = 0;
-  ASSERT_EQ(posix_spawnp(&xdotool, "xdotool", nullptr, nullptr, argv.data(), environ), 0);
-  waitpid(xdotool, nullptr, 0);
+  ASSERT_EQ(runProgram({"xdotool", "mousemove", std::to_string(static_cast<int>(ready.x) + 20),
+                        std::to_string(static_cast<int>(ready.y) + 60), "click", "--repeat", "40", "5"}),
+            0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
   PlainWalk plain(atspi_.accessibility);

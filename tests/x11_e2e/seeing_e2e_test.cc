@@ -2,7 +2,6 @@
 // capture of GTK applications, and applications that stop answering or die during a read.
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "../fixtures/launched_app.h"
+#include "../fixtures/programs.h"
 #include "desktop.h"
 
 namespace quorl {
@@ -166,12 +166,8 @@ class PrivateDisplay {
   PrivateDisplay() {
     int ready[2];
     if (pipe(ready) != 0) throw std::runtime_error("pipe");
-    const std::string fd = std::to_string(ready[1]);
-    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) throw std::runtime_error("no Xvfb");
+    pid_ = startProgram({"Xvfb", "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp"});
+    if (pid_ < 0) throw std::runtime_error("no Xvfb");
     close(ready[1]);
     char number[16] = {};
     const ssize_t got = read(ready[0], number, sizeof number - 1);
