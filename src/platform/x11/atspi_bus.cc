@@ -4,14 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/x11/glib_owners.h"
+
 namespace quorl {
 namespace {
-
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <class T>
-using GObjectPtr = std::unique_ptr<T, ObjectUnref>;
 
 // How long the set-up calls on the session bus may take.
 constexpr int setupTimeoutMs = 1500;

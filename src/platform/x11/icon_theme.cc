@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/x11/desktop_entries.h"
+#include "platform/x11/glib_owners.h"
 #include "platform/x11/text_file.h"
 
 namespace quorl {
@@ -21,12 +22,6 @@ constexpr std::string_view fallbackTheme = "hicolor";
 constexpr std::string_view defaultTheme = "Adwaita";
 constexpr std::string_view pixmapsFolder = "/usr/share/pixmaps";
 
-struct GObjectDeleter {
-  void operator()(void* object) const { g_object_unref(object); }
-};
-struct GErrorDeleter {
-  void operator()(GError* error) const { g_error_free(error); }
-};
 
 int64_t number(const KeyFileGroup& group, std::string_view key, int64_t fallback) {
   auto found = group.find(key);

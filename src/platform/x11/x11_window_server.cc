@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/x11/glib_owners.h"
 #include "platform/x11/window_list.h"
 #include "platform/x11/x11_screen_displays.h"
 
@@ -19,15 +20,6 @@ namespace {
 // the lock.
 constexpr int screenSaverTimeoutMs = 250;
 
-struct GObjectDeleter {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct GErrorDeleter {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-struct GVariantDeleter {
-  void operator()(GVariant* variant) const { g_variant_unref(variant); }
-};
 
 // Whether a session bus is known. Without one, GLib would start a bus of its own through
 // dbus-launch (X11 autolaunch) on every lock check.
