@@ -45,7 +45,7 @@ for target in build/fuzz/fuzz/*_fuzz; do
   mkdir -p "$corpus"
   seeds="fuzz/seeds/${name%_fuzz}"
   # The request line fuzzer starts from the JSON test suite's documents.
-  if [ "$name" = line_fuzz ]; then seeds=../shared/testdata/json-test-suite/test_parsing; fi
+  if [ "$name" = line_fuzz ]; then seeds=tests/fixtures/json-test-suite/test_parsing; fi
   [ -d "$seeds" ] || seeds=""
   echo "-- $name"
   "$target" -max_total_time="$fuzz_seconds" -max_len=65536 -print_final_stats=1 \

@@ -16,7 +16,7 @@
 namespace quorl {
 namespace {
 
-const std::filesystem::path suiteDir = std::filesystem::path(QUORL_SHARED_DIR) / "testdata/json-test-suite/test_parsing";
+const std::filesystem::path suiteDir = std::filesystem::path(QUORL_SOURCE_DIR) / "tests/fixtures/json-test-suite/test_parsing";
 
 std::vector<std::string> suiteFiles() {
   std::vector<std::string> names;
