@@ -11,9 +11,16 @@
 #include "protocol/helper_error.h"
 
 // A PNG holds one zlib stream of filtered rows in a few CRC-framed chunks; that framing is all we
-// write here, and libdeflate does the compression. Screenshots of user interfaces compress better
-// and faster with libdeflate at level 6 and no row filter than with zlib's adaptive filters (see
-// bench/capture_bench.cc): flat areas leave long runs that the filters only break up.
+// write here, and libdeflate does the compression. The choices below were measured on real
+// screenshots of user interfaces, full and mostly black (as a capture of a few allowed windows is),
+// at 1280 x 800 and 1568 x 980 (see bench/capture_bench.cc):
+// - Opaque images go out as RGB: a quarter fewer bytes to compress, so both faster and smaller
+//   than RGBA (1280 x 800 interface: 7.0 ms and 88.5 kB against 8.4 ms and 96.9 kB at level 6).
+// - No row filter: on flat interface pixels "none" gave the smallest output; sub, up and paeth each
+//   made it larger, and a per-row choice among them cost 2-5 times the whole encoding to save at
+//   most a few percent.
+// - Level 6: levels 2-4 were the fastest (level 1 was slower still on black areas), and level 6
+//   took about 1 ms longer for 8-15 % fewer bytes; higher levels doubled the time.
 
 namespace quorl {
 
@@ -25,6 +32,34 @@ constexpr int compressionLevel = 6;
 
 void appendBigEndian(std::vector<uint8_t>& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// Whether every pixel's alpha is 255.
+bool opaque(const std::vector<uint8_t>& rgba) {
+  uint8_t all = 255;
+  for (size_t i = 3; i < rgba.size(); i += 4) all &= rgba[i];
+  return all == 255;
+}
+
+// The rows as the PNG stream holds them: each starts with its filter type (0, none) and has
+// `channels` bytes a pixel, the first `channels` of each RGBA pixel.
+std::vector<uint8_t> rows(const Image& image, size_t channels) {
+  const auto width = static_cast<size_t>(image.width);
+  const auto height = static_cast<size_t>(image.height);
+  const size_t rowBytes = width * channels;
+  std::vector<uint8_t> rows((rowBytes + 1) * height);
+  const uint8_t* from = image.rgba.data();
+  for (size_t y = 0; y < height; ++y) {
+    uint8_t* to = rows.data() + y * (rowBytes + 1);
+    *to++ = 0;
+    if (channels == 4) {
+      std::memcpy(to, from, rowBytes);
+      from += rowBytes;
+      continue;
+    }
+    for (size_t x = 0; x < width; ++x, from += 4, to += 3) std::memcpy(to, from, 3);
+  }
+  return rows;
 }
 
 // Appends one chunk: length, type, data, and the CRC of type and data.
@@ -54,18 +89,12 @@ std::vector<uint8_t> pngData(const Image& image) {
   if (image.width <= 0 || image.height <= 0 || image.width > maxSide || image.height > maxSide) fail();
   const auto width = static_cast<size_t>(image.width);
   const auto height = static_cast<size_t>(image.height);
-  const size_t rowBytes = width * 4;
-  if (image.rgba.size() != rowBytes * height) fail();
+  if (image.rgba.size() != width * height * 4) fail();
   libdeflate_compressor* deflater = compressor();
   if (!deflater) fail();
 
-  // Every row starts with its filter type: 0, none.
-  std::vector<uint8_t> rows((rowBytes + 1) * height);
-  for (size_t y = 0; y < height; ++y) {
-    uint8_t* row = rows.data() + y * (rowBytes + 1);
-    row[0] = 0;
-    std::memcpy(row + 1, image.rgba.data() + y * rowBytes, rowBytes);
-  }
+  const bool rgb = opaque(image.rgba);
+  const std::vector<uint8_t> rows = quorl::rows(image, rgb ? 3 : 4);
   std::vector<uint8_t> compressed(libdeflate_zlib_compress_bound(deflater, rows.size()));
   const size_t compressedSize =
       libdeflate_zlib_compress(deflater, rows.data(), rows.size(), compressed.data(), compressed.size());
@@ -78,8 +107,8 @@ std::vector<uint8_t> pngData(const Image& image) {
   std::vector<uint8_t> header;
   appendBigEndian(header, static_cast<uint32_t>(width));
   appendBigEndian(header, static_cast<uint32_t>(height));
-  // Bit depth 8, colour type 6 (RGBA), deflate, adaptive filtering method, no interlace.
-  header.insert(header.end(), {8, 6, 0, 0, 0});
+  // Bit depth 8, colour type 2 (RGB) or 6 (RGBA), deflate, adaptive filtering method, no interlace.
+  header.insert(header.end(), {8, static_cast<uint8_t>(rgb ? 2 : 6), 0, 0, 0});
   appendChunk(png, "IHDR", header.data(), header.size());
   appendChunk(png, "IDAT", compressed.data(), compressedSize);
   appendChunk(png, "IEND", nullptr, 0);

@@ -1,9 +1,11 @@
 #include "screen/capture.h"
 
 #include <gtest/gtest.h>
-#include <libdeflate.h>
+#include <png.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -33,37 +35,22 @@ std::vector<uint8_t> fromBase64(const std::string& text) {
   return out;
 }
 
-uint32_t bigEndian(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
-
-// Reads back what pngData writes (RGBA, filter type 0 on every row), checking every chunk's CRC.
+// Reads a PNG back with libpng, which checks the signature, every chunk's CRC and the zlib
+// stream, and answers its pixels as RGBA (alpha 255 where the PNG has none).
 Image decode(const std::vector<uint8_t>& png) {
-  EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
-  Image image;
-  std::vector<uint8_t> deflated;
-  for (size_t at = 8; at + 12 <= png.size();) {
-    const uint32_t length = bigEndian(&png[at]);
-    const std::string type(reinterpret_cast<const char*>(&png[at + 4]), 4);
-    const uint8_t* data = &png[at + 8];
-    EXPECT_EQ(libdeflate_crc32(0, &png[at + 4], 4 + length), bigEndian(data + length)) << type;
-    if (type == "IHDR") {
-      image.width = bigEndian(data);
-      image.height = bigEndian(data + 4);
-      EXPECT_EQ(std::vector<uint8_t>(data + 8, data + 13), (std::vector<uint8_t>{8, 6, 0, 0, 0}));
-    }
-    if (type == "IDAT") deflated.insert(deflated.end(), data, data + length);
-    at += 12 + length;
-  }
-  const size_t rowBytes = static_cast<size_t>(image.width) * 4;
-  std::vector<uint8_t> rows((rowBytes + 1) * static_cast<size_t>(image.height));
-  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
-  EXPECT_EQ(libdeflate_zlib_decompress(inflater, deflated.data(), deflated.size(), rows.data(), rows.size(), nullptr),
-            LIBDEFLATE_SUCCESS);
-  libdeflate_free_decompressor(inflater);
-  for (size_t y = 0; y < static_cast<size_t>(image.height); ++y) {
-    EXPECT_EQ(rows[y * (rowBytes + 1)], 0);
-    image.rgba.insert(image.rgba.end(), rows.begin() + y * (rowBytes + 1) + 1, rows.begin() + (y + 1) * (rowBytes + 1));
-  }
+  png_image reader{};
+  reader.version = PNG_IMAGE_VERSION;
+  EXPECT_TRUE(png_image_begin_read_from_memory(&reader, png.data(), png.size())) << reader.message;
+  reader.format = PNG_FORMAT_RGBA;
+  Image image{reader.width, reader.height, std::vector<uint8_t>(PNG_IMAGE_SIZE(reader))};
+  EXPECT_TRUE(png_image_finish_read(&reader, nullptr, image.rgba.data(), 0, nullptr)) << reader.message;
   return image;
+}
+
+// The header's bit depth, colour type (2 RGB, 6 RGBA), compression, filter and interlace methods.
+std::vector<uint8_t> headerFormat(const std::vector<uint8_t>& png) {
+  EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+  return {png.begin() + 24, png.begin() + 29};
 }
 
 TEST(Base64, MatchesTheStandardAlphabetAndPadding) {
@@ -79,6 +66,50 @@ TEST(Png, RoundTripsEveryPixel) {
   Image image{3, 2, {}};
   for (int i = 0; i < 3 * 2 * 4; ++i) image.rgba.push_back(static_cast<uint8_t>(i * 37));
   EXPECT_EQ(decode(pngData(image)), image);
+}
+
+// A real screenshot (gtk3-widget-factory at 1280 x 800), whole and with all but one window-sized
+// area black as a capture of one allowed application is: long rows and long runs of equal bytes.
+TEST(Png, RoundTripsRealScreenshotsExactlyAsRgb) {
+  Image screenshot;
+  {
+    const std::string path = std::string(QUORL_SOURCE_DIR) + "/tests/fixtures/images/gtk-widget-factory-1280x800.png";
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr) << path;
+    std::vector<uint8_t> bytes(200000);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+    screenshot = decode(bytes);
+  }
+  ASSERT_EQ(screenshot.width, 1280);
+  Image mostlyBlack = screenshot;
+  for (size_t at = 0; at < mostlyBlack.rgba.size(); at += 4) {
+    const size_t x = at / 4 % 1280;
+    const size_t y = at / 4 / 1280;
+    if (x < 400 || x >= 900 || y < 50 || y >= 450) std::fill_n(mostlyBlack.rgba.begin() + at, 3, 0);
+  }
+  for (const Image* image : {&screenshot, &mostlyBlack}) {
+    const std::vector<uint8_t> png = pngData(*image);
+    EXPECT_EQ(headerFormat(png)[1], 2);
+    EXPECT_EQ(decode(png), *image);
+  }
+}
+
+// Screenshots are opaque and go out as RGB; an image with any other alpha (an icon) keeps it.
+TEST(Png, WritesRgbOnlyWhenEveryPixelIsOpaque) {
+  struct Case {
+    const char* name;
+    uint8_t lastAlpha;
+    uint8_t colourType;
+  };
+  for (const Case& c : {Case{"opaque", 255, 2}, Case{"one pixel 254", 254, 6}, Case{"one pixel clear", 0, 6}}) {
+    Image image{5, 3, {}};
+    for (int i = 0; i < 5 * 3; ++i) image.rgba.insert(image.rgba.end(), {uint8_t(i * 17), uint8_t(255 - i), uint8_t(i * 91), 255});
+    image.rgba.back() = c.lastAlpha;
+    const std::vector<uint8_t> png = pngData(image);
+    EXPECT_EQ(headerFormat(png), (std::vector<uint8_t>{8, c.colourType, 0, 0, 0})) << c.name;
+    EXPECT_EQ(decode(png), image) << c.name;
+  }
 }
 
 TEST(Png, RefusesImagesThatDoNotHoldTheirPixels) {
@@ -115,7 +146,9 @@ TEST_F(CaptureTest, CapturesTheDisplayOfTheFrontAllowedWindowWithOnlyAllowedPixe
   EXPECT_EQ(result.find("app")->write(), R"({"bundleId":"com.example.Notes","name":"Notes"})");
   EXPECT_EQ(screenshots(), (std::vector<std::string>{"screenshot display 1 1280x800 of com.example.Notes"}));
 
-  const Image image = decode(fromBase64(*result.find("png")->asString()));
+  const std::vector<uint8_t> png = fromBase64(*result.find("png")->asString());
+  EXPECT_EQ(headerFormat(png)[1], 2) << "an opaque screenshot is written as RGB";
+  const Image image = decode(png);
   ASSERT_EQ(image.width, 1280);
   auto pixel = [&](double x, double y) {  // screen points to the pixel's RGB
     const size_t at = (static_cast<size_t>(y * 800 / 900) * 1280 + static_cast<size_t>(x * 1280 / 1440)) * 4;
