@@ -1,9 +1,14 @@
 // From a screenshot image to the Base64 text of its PNG: the work "capture" adds after the platform
-// hands over the pixels. The image is a real 1280 x 800 screenshot of gtk3-widget-factory.
+// hands over the pixels. The frames are real screenshots of gtk3-widget-factory filling the
+// display, at 1280 x 800 (the largest capture) and 1568 x 980 (the long edge of an image for an
+// MCP host), whole and mostly black: all but one window-sized area (a fifth of the frame) black,
+// as a capture of a few allowed windows is.
 
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -15,8 +20,8 @@
 namespace quorl {
 namespace {
 
-Image loadScreenshot() {
-  const std::string path = std::string(QUORL_SOURCE_DIR) + "/tests/fixtures/images/gtk-widget-factory-1280x800.png";
+Image loadScreenshot(const std::string& name) {
+  const std::string path = std::string(QUORL_SOURCE_DIR) + "/tests/fixtures/images/" + name;
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
@@ -27,18 +32,55 @@ Image loadScreenshot() {
   return image;
 }
 
-const Image& screenshot() {
-  static const Image image = loadScreenshot();
+// Black but for a window-sized area: two fifths of the width, half the height.
+Image mostlyBlack(Image image) {
+  const int64_t left = image.width * 3 / 10, right = left + image.width * 2 / 5;
+  const int64_t top = image.height / 20, bottom = top + image.height / 2;
+  for (int64_t y = 0; y < image.height; ++y) {
+    for (int64_t x = 0; x < image.width; ++x) {
+      if (x >= left && x < right && y >= top && y < bottom) continue;
+      std::fill_n(image.rgba.begin() + (y * image.width + x) * 4, 3, 0);
+    }
+  }
   return image;
 }
 
-void BM_PngData(benchmark::State& state) {
-  const Image& image = screenshot();
+enum class Frame { full1280, black1280, full1568, black1568 };
+
+const Image& screenshot(Frame frame) {
+  static const Image full1280 = loadScreenshot("gtk-widget-factory-1280x800.png");
+  static const Image black1280 = mostlyBlack(full1280);
+  static const Image full1568 = loadScreenshot("gtk-widget-factory-1568x980.png");
+  static const Image black1568 = mostlyBlack(full1568);
+  switch (frame) {
+    case Frame::full1280: return full1280;
+    case Frame::black1280: return black1280;
+    case Frame::full1568: return full1568;
+    case Frame::black1568: return black1568;
+  }
+  throw std::logic_error("no such frame");
+}
+
+// Page faults of this process so far: on a VM each costs microseconds, and fresh memory the size of
+// a screenshot costs one a page.
+double pageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
+void BM_PngData(benchmark::State& state, Frame frame) {
+  const Image& image = screenshot(frame);
   size_t bytes = 0;
+  const double faultsBefore = pageFaults();
   for (auto _ : state) bytes = pngData(image).size();
+  state.counters["page_faults"] = (pageFaults() - faultsBefore) / static_cast<double>(state.iterations());
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_PngData)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PngData, full_1280x800, Frame::full1280)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PngData, mostly_black_1280x800, Frame::black1280)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PngData, full_1568x980, Frame::full1568)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PngData, mostly_black_1568x980, Frame::black1568)->Unit(benchmark::kMillisecond);
 
 void BM_Base64Of4MB(benchmark::State& state) {
   const std::vector<uint8_t> bytes(3'932'160, 0xA5);
@@ -48,7 +90,7 @@ void BM_Base64Of4MB(benchmark::State& state) {
 BENCHMARK(BM_Base64Of4MB)->Unit(benchmark::kMillisecond);
 
 void BM_ImageToBase64(benchmark::State& state) {
-  const Image& image = screenshot();
+  const Image& image = screenshot(Frame::full1280);
   for (auto _ : state) benchmark::DoNotOptimize(base64(pngData(image)));
 }
 BENCHMARK(BM_ImageToBase64)->Unit(benchmark::kMillisecond);

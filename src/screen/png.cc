@@ -41,13 +41,13 @@ bool opaque(const std::vector<uint8_t>& rgba) {
   return all == 255;
 }
 
-// The rows as the PNG stream holds them: each starts with its filter type (0, none) and has
-// `channels` bytes a pixel, the first `channels` of each RGBA pixel.
-std::vector<uint8_t> rows(const Image& image, size_t channels) {
+// The rows as the PNG stream holds them, into `rows`: each starts with its filter type (0, none)
+// and has `channels` bytes a pixel, the first `channels` of each RGBA pixel.
+void fillRows(const Image& image, size_t channels, std::vector<uint8_t>& rows) {
   const auto width = static_cast<size_t>(image.width);
   const auto height = static_cast<size_t>(image.height);
   const size_t rowBytes = width * channels;
-  std::vector<uint8_t> rows((rowBytes + 1) * height);
+  rows.resize((rowBytes + 1) * height);
   const uint8_t* from = image.rgba.data();
   for (size_t y = 0; y < height; ++y) {
     uint8_t* to = rows.data() + y * (rowBytes + 1);
@@ -59,7 +59,6 @@ std::vector<uint8_t> rows(const Image& image, size_t channels) {
     }
     for (size_t x = 0; x < width; ++x, from += 4, to += 3) std::memcpy(to, from, 3);
   }
-  return rows;
 }
 
 // Appends one chunk: length, type, data, and the CRC of type and data.
@@ -75,11 +74,18 @@ struct CompressorDeleter {
   void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
 };
 
-// A compressor keeps large tables; one per thread is reused across screenshots.
-libdeflate_compressor* compressor() {
-  thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> instance(
-      libdeflate_alloc_compressor(compressionLevel));
-  return instance.get();
+// What one thread keeps from one PNG to the next: the compressor's large tables, and the rows and
+// compressed bytes of a screenshot. Fresh memory that size costs a page fault per page on first
+// touch, which took longer than the compression (Linux VM, 1280 x 800).
+struct Encoder {
+  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor{libdeflate_alloc_compressor(compressionLevel)};
+  std::vector<uint8_t> rows;
+  std::vector<uint8_t> compressed;
+};
+
+Encoder& encoder() {
+  thread_local Encoder instance;
+  return instance;
 }
 
 }  // namespace
@@ -90,12 +96,15 @@ std::vector<uint8_t> pngData(const Image& image) {
   const auto width = static_cast<size_t>(image.width);
   const auto height = static_cast<size_t>(image.height);
   if (image.rgba.size() != width * height * 4) fail();
-  libdeflate_compressor* deflater = compressor();
+  Encoder& kept = encoder();
+  libdeflate_compressor* deflater = kept.compressor.get();
   if (!deflater) fail();
 
   const bool rgb = opaque(image.rgba);
-  const std::vector<uint8_t> rows = quorl::rows(image, rgb ? 3 : 4);
-  std::vector<uint8_t> compressed(libdeflate_zlib_compress_bound(deflater, rows.size()));
+  std::vector<uint8_t>& rows = kept.rows;
+  fillRows(image, rgb ? 3 : 4, rows);
+  std::vector<uint8_t>& compressed = kept.compressed;
+  compressed.resize(libdeflate_zlib_compress_bound(deflater, rows.size()));
   const size_t compressedSize =
       libdeflate_zlib_compress(deflater, rows.data(), rows.size(), compressed.data(), compressed.size());
   if (compressedSize == 0) fail();
