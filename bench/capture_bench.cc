@@ -6,13 +6,13 @@
 
 #include <benchmark/benchmark.h>
 #include <png.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
+#include "process_usage.h"
 #include "protocol/json.h"
 #include "screen/base64.h"
 #include "screen/png.h"
@@ -61,20 +61,12 @@ const Image& screenshot(Frame frame) {
   throw std::logic_error("no such frame");
 }
 
-// Page faults of this process so far: on a VM each costs microseconds, and fresh memory the size of
-// a screenshot costs one a page.
-double pageFaults() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
-}
-
 void BM_PngData(benchmark::State& state, Frame frame) {
   const Image& image = screenshot(frame);
   size_t bytes = 0;
-  const double faultsBefore = pageFaults();
+  const double faultsBefore = bench::pageFaults();
   for (auto _ : state) bytes = pngData(image).size();
-  state.counters["page_faults"] = (pageFaults() - faultsBefore) / static_cast<double>(state.iterations());
+  state.counters["page_faults"] = (bench::pageFaults() - faultsBefore) / static_cast<double>(state.iterations());
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK_CAPTURE(BM_PngData, full_1280x800, Frame::full1280)->Unit(benchmark::kMillisecond);

@@ -9,7 +9,6 @@
 //   QUORL_X11_SCREEN=1568x980x24 scripts/x11-session.sh build-x11/bench/x11_capture_bench
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <memory>
@@ -22,6 +21,7 @@
 #include "../tests/fixtures/launched_app.h"
 #include "platform/x11/x11_capture.h"
 #include "platform/x11/x11_screen_displays.h"
+#include "process_usage.h"
 #include "protocol/json.h"
 #include "screen/png.h"
 #include "session.h"
@@ -78,7 +78,9 @@ PixelSize fullSize() {
 
 void BM_X11Screenshot(benchmark::State& state, Frame frame) {
   const PixelSize size = fullSize();
+  const double faultsBefore = bench::pageFaults();
   for (auto _ : state) benchmark::DoNotOptimize(screenshot(frame, size));
+  state.counters["page_faults"] = (bench::pageFaults() - faultsBefore) / static_cast<double>(state.iterations());
 }
 BENCHMARK_CAPTURE(BM_X11Screenshot, full, Frame::full)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_X11Screenshot, mostly_black, Frame::mostlyBlack)->Unit(benchmark::kMillisecond);
@@ -92,7 +94,9 @@ BENCHMARK(BM_X11ScreenshotScaled)->Unit(benchmark::kMillisecond);
 void BM_X11ScreenshotAsPng(benchmark::State& state, Frame frame) {
   const PixelSize size = fullSize();
   size_t bytes = 0;
+  const double faultsBefore = bench::pageFaults();
   for (auto _ : state) bytes = pngData(screenshot(frame, size)).size();
+  state.counters["page_faults"] = (bench::pageFaults() - faultsBefore) / static_cast<double>(state.iterations());
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK_CAPTURE(BM_X11ScreenshotAsPng, full, Frame::full)->Unit(benchmark::kMillisecond);
@@ -115,26 +119,17 @@ double pngBytes(const std::string& response) {
   return static_cast<double>(png.size() / 4 * 3 - (png.ends_with("==") ? 2 : png.ends_with("=") ? 1 : 0));
 }
 
-// CPU time (user and system) of the child processes waited for so far: what a whole process cost,
-// whatever else the machine was running meanwhile.
-double childCpuMs() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
 // The binary started, one "capture", the binary ended: the peer of a scrot process.
 void BM_CaptureBinaryProcess(benchmark::State& state, Frame frame) {
   const std::string request = captureRequest(frame, 1);
   double bytes = 0;
-  const double cpuBefore = childCpuMs();
+  const double cpuBefore = bench::childCpuMs();
   for (auto _ : state) {
     Session session(std::vector<std::string>{});
     bytes = pngBytes(session.request(request));
   }
   state.counters["png_bytes"] = bytes;
-  state.counters["process_cpu_ms"] = (childCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
+  state.counters["process_cpu_ms"] = (bench::childCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
 }
 BENCHMARK_CAPTURE(BM_CaptureBinaryProcess, full, Frame::full)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_CaptureBinaryProcess, mostly_black, Frame::mostlyBlack)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -154,12 +149,12 @@ BENCHMARK_CAPTURE(BM_CaptureBinaryRequest, mostly_black, Frame::mostlyBlack)->Un
 void BM_ScrotProcess(benchmark::State& state) {
   desktop();
   const std::string path = "/tmp/quorl-x11-capture-bench.png";
-  const double cpuBefore = childCpuMs();
+  const double cpuBefore = bench::childCpuMs();
   for (auto _ : state) {
     if (runProgram({"scrot", "-o", path}) != 0) throw std::runtime_error("scrot failed");
   }
   state.counters["png_bytes"] = static_cast<double>(std::filesystem::file_size(path));
-  state.counters["process_cpu_ms"] = (childCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
+  state.counters["process_cpu_ms"] = (bench::childCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ScrotProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 

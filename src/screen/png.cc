@@ -12,21 +12,23 @@
 
 // A PNG holds one zlib stream of filtered rows in a few CRC-framed chunks; that framing is all we
 // write here, and libdeflate does the compression. The choices below were measured on real
-// screenshots of user interfaces, full and mostly black (as a capture of a few allowed windows is),
-// at 1280 x 800 and 1568 x 980 (see bench/capture_bench.cc):
+// screenshots (see bench/capture_bench.cc): gtk3-widget-factory full and mostly black (as a capture
+// of a few allowed windows is) at 1280 x 800 and 1568 x 980, and a photo in Firefox.
 // - Opaque images go out as RGB: a quarter fewer bytes to compress, so both faster and smaller
-//   than RGBA (1280 x 800 interface: 7.0 ms and 88.5 kB against 8.4 ms and 96.9 kB at level 6).
-// - No row filter: on flat interface pixels "none" gave the smallest output; sub, up and paeth each
-//   made it larger, and a per-row choice among them cost 2-5 times the whole encoding to save at
-//   most a few percent.
-// - Level 6: levels 2-4 were the fastest (level 1 was slower still on black areas), and level 6
-//   took about 1 ms longer for 8-15 % fewer bytes; higher levels doubled the time.
+//   than RGBA (1280 x 800 interface at level 6: 6.9 ms and 88.5 kB against 8.4 ms and 96.9 kB).
+//   At 1280 x 800 even incompressible RGB stays under the capture's byte limit.
+// - No row filter: on interface pixels "none" gave the smallest output; sub, up and paeth each made
+//   it larger, and a per-row choice among them cost 2-5 times the whole encoding to gain a few
+//   percent. Filters pay only on photos, which stay under the limit anyway.
+// - Level 4: levels 2-4 were the fastest (level 1 was slower on black areas) and 4 the smallest of
+//   them; level 6 took 13 % longer on interfaces (6.9 against 6.1 ms) and 23 % on the photo for
+//   8-13 % fewer bytes of a PNG that is 30-130 kB, far below any limit.
 
 namespace quorl {
 
 namespace {
 
-constexpr int compressionLevel = 6;
+constexpr int compressionLevel = 4;
 
 [[noreturn]] void fail() { throw HelperError(HelperError::Code::failed, "could not encode PNG"); }
 
