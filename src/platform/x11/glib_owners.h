@@ -16,6 +16,9 @@ struct GObjectDeleter {
 struct GErrorDeleter {
   void operator()(GError* error) const { g_error_free(error); }
 };
+struct GFreeDeleter {
+  void operator()(gpointer memory) const { g_free(memory); }
+};
 struct GVariantDeleter {
   void operator()(GVariant* variant) const { g_variant_unref(variant); }
 };

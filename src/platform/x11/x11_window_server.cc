@@ -30,19 +30,32 @@ bool sessionBusKnown() {
   return runtime != nullptr && *runtime != '\0' && std::filesystem::exists(std::filesystem::path(runtime) / "bus");
 }
 
-// org.freedesktop.ScreenSaver GetActive; absent when there is no session bus or no such service.
-std::optional<bool> screenSaverServiceActive() {
-  if (!sessionBusKnown()) return std::nullopt;
+// A private connection to the session bus, for the lock check; null when there is none.
+// Private, so that a session bus that goes away closes this connection instead of ending the
+// process (GLib's shared bus connection exits on close).
+GObjectPtr<GDBusConnection> connectSessionBus() {
+  if (!sessionBusKnown()) return nullptr;
   GError* rawError = nullptr;
-  const std::unique_ptr<GDBusConnection, GObjectDeleter> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &rawError));
+  const std::unique_ptr<gchar, GFreeDeleter> address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &rawError));
   std::unique_ptr<GError, GErrorDeleter> error(rawError);
-  if (!bus) return std::nullopt;
+  if (!address) return nullptr;
+  const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                       G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+  GObjectPtr<GDBusConnection> bus(
+      g_dbus_connection_new_for_address_sync(address.get(), flags, nullptr, nullptr, &rawError));
+  error.reset(rawError);
+  return bus;
+}
+
+// org.freedesktop.ScreenSaver GetActive; absent when the service does not answer.
+std::optional<bool> screenSaverServiceActive(GDBusConnection* bus) {
+  GError* rawError = nullptr;
   // No auto-start: a service that is not running has nothing to say about this session.
   const std::unique_ptr<GVariant, GVariantDeleter> reply(g_dbus_connection_call_sync(
-      bus.get(), "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
+      bus, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
       "GetActive", nullptr, G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, screenSaverTimeoutMs, nullptr,
       &rawError));
-  error.reset(rawError);
+  const std::unique_ptr<GError, GErrorDeleter> error(rawError);
   if (!reply) return std::nullopt;
   gboolean active = FALSE;
   g_variant_get(reply.get(), "(b)", &active);
@@ -86,7 +99,12 @@ std::vector<RawDisplay> X11WindowServer::displays() {
 
 std::optional<bool> X11WindowServer::sessionLocked() {
   if (connection_ == nullptr) return std::nullopt;
-  if (const std::optional<bool> active = screenSaverServiceActive()) return active;
+  // One connection for every lock check (a new one costs a connect, authentication and Hello on
+  // every command); made again once the bus closed it.
+  if (!sessionBus_ || g_dbus_connection_is_closed(sessionBus_.get())) sessionBus_ = connectSessionBus();
+  if (sessionBus_) {
+    if (const std::optional<bool> active = screenSaverServiceActive(sessionBus_.get())) return active;
+  }
   if (!extensionPresent(*connection_, &xcb_screensaver_id)) return std::nullopt;
   xcb_connection_t* c = connection_->xcb();
   const XcbReply<xcb_screensaver_query_info_reply_t> info(

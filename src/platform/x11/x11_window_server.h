@@ -15,10 +15,13 @@
 // Without an X server (null connection) there are no windows or displays, the lock state is
 // absent, the display does not sleep, and the screen cannot be read.
 
+#include <gio/gio.h>
+
 #include <optional>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/x11/glib_owners.h"
 #include "platform/x11/x_connection.h"
 
 namespace quorl {
@@ -40,6 +43,8 @@ class X11WindowServer final : public WindowServer {
 
  private:
   XConnection* connection_;
+  // The session bus, for the lock check; null until first needed and while there is none.
+  GObjectPtr<GDBusConnection> sessionBus_;
 };
 
 }  // namespace quorl
