@@ -27,6 +27,18 @@ class AtspiHandle final : public ElementHandle {
   const AtspiRef ref;
 };
 
+// A window of an application that exposes no accessibility tree (xterm): what a hit test finds
+// there. It tells only its process, so that the guard can still decide by the window's owner.
+class TreelessWindowHandle final : public ElementHandle {
+ public:
+  explicit TreelessWindowHandle(int32_t pid) : pid(pid) {}
+  bool sameElement(const ElementHandle& other) const override {
+    const auto* handle = dynamic_cast<const TreelessWindowHandle*>(&other);
+    return handle && handle->pid == pid;
+  }
+  const int32_t pid;
+};
+
 Element elementOf(AtspiRef ref) { return Element(std::make_shared<AtspiHandle>(std::move(ref))); }
 
 const AtspiRef* refOf(const Element& element) {
@@ -405,6 +417,7 @@ Element AtspiAccessibility::elementAt(const Element& root, float x, float y) {
     if (rootRef->bus.empty()) {
       std::optional<int32_t> owner = windowOwnerAt_(point);
       application = owner ? applicationOf(*owner) : std::nullopt;
+      if (owner && !application) return Element(std::make_shared<TreelessWindowHandle>(*owner));
     }
     if (!application) return {};
     // The application's windows whose extents hold the point, the active one first.
@@ -454,6 +467,7 @@ Element AtspiAccessibility::applicationElement(int32_t pid) {
 }
 
 std::optional<int32_t> AtspiAccessibility::pid(const Element& element) {
+  if (const auto* treeless = dynamic_cast<const TreelessWindowHandle*>(element.handle())) return treeless->pid;
   std::lock_guard lock(mutex_);
   const AtspiRef* ref = refOf(element);
   if (!ref || ref->bus.empty()) return std::nullopt;
