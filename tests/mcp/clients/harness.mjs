@@ -85,3 +85,21 @@ export function pngSize(base64) {
   if (bytes.subarray(1, 4).toString() !== 'PNG') throw new Error('not a PNG');
   return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20), bytes: bytes.length };
 }
+
+// The first value of `read` that `accept` takes, polled for up to `ms`: a real application
+// shows the effect of input a moment after the events reach it. Answers the last value read.
+export async function eventually(read, accept, ms = 3000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await read();
+    if (accept(value) || Date.now() > deadline) return value;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// What a client started with a stripped environment needs to reach the desktop (the X11
+// session's variables; none on the simulated desktop).
+export function desktopEnvironment() {
+  const names = kind === 'x11' ? ['DISPLAY', 'DBUS_SESSION_BUS_ADDRESS'] : [];
+  return Object.fromEntries(names.filter((name) => process.env[name]).map((name) => [name, process.env[name]]));
+}

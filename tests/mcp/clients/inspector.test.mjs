@@ -8,10 +8,14 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
 
-import { binary, serverArgs, startApps, target } from './harness.mjs';
+import { binary, desktopEnvironment, serverArgs, startApps, target } from './harness.mjs';
 
 const inspector = path.join(path.dirname(fileURLToPath(import.meta.url)), 'node_modules/.bin/mcp-inspector');
-const run = (...args) => promisify(execFile)(inspector, ['--cli', binary, ...serverArgs(), ...args], { timeout: 60000 });
+// The Inspector starts the server with a stripped environment, as hosts do: the desktop's
+// variables go in as its -e options, as a host's configuration would give them.
+const environment = Object.entries(desktopEnvironment()).flatMap(([name, value]) => ['-e', `${name}=${value}`]);
+const run = (...args) =>
+  promisify(execFile)(inspector, ['--cli', ...environment, binary, ...serverArgs(), ...args], { timeout: 60000 });
 
 let stopApps;
 before(async () => (stopApps = await startApps()));

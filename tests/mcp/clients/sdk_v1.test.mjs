@@ -7,7 +7,7 @@ import { after, before, test } from 'node:test';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 
-import { binary, pixelsOf, pngSize, refIn, serverArgs, startApps, target, textOf } from './harness.mjs';
+import { binary, eventually, pixelsOf, pngSize, refIn, serverArgs, startApps, target, textOf } from './harness.mjs';
 
 let stopApps;
 let client;
@@ -57,7 +57,7 @@ test('click by ref takes effect', async () => {
   const ref = refIn(await outline(), target.refClick.line);
   const result = await call('click', { ref });
   assert.equal(result.isError, undefined, textOf(result));
-  assert.match(await outline(), target.refClick.after);
+  assert.match(await eventually(outline, (text) => target.refClick.after.test(text)), target.refClick.after);
 });
 
 test('type_text types exactly the text', async () => {
@@ -66,7 +66,8 @@ test('type_text types exactly the text', async () => {
   const result = await call('type_text', { text, ref });
   assert.equal(result.isError, undefined, textOf(result));
   assert.match(textOf(result), /^Typed 13 characters\./);
-  const line = (await outline()).split('\n').find((candidate) => target.typeField.test(candidate) || candidate.includes(`[ref=${ref}]`));
+  const fieldLine = (text) => text.split('\n').find((candidate) => candidate.includes(`[ref=${ref}]`)) ?? '';
+  const line = fieldLine(await eventually(outline, (read) => fieldLine(read).endsWith(`: "${text}"`)));
   assert.ok(line.endsWith(`: "${text}"`), line);
 });
 
@@ -92,7 +93,8 @@ test('screenshot decodes and keeps to maxEdge; a click at its pixels lands on th
   const pixels = pixelsOf(textOf(whole), centre);
   const clicked = await call('click', { x: Math.round(pixels.x), y: Math.round(pixels.y) });
   assert.equal(clicked.isError, undefined, textOf(clicked));
-  assert.match(await outline(), /"Remember me" \[ref=\d+\][^\n]*\(checked\)/);
+  const checked = /"Remember me" \[ref=\d+\][^\n]*\(checked\)/;
+  assert.match(await eventually(outline, (text) => checked.test(text)), checked);
 });
 
 test('an application that is not allowed is an error result that says how to allow it', async () => {

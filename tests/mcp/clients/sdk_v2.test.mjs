@@ -7,7 +7,7 @@ import { after, before, test } from 'node:test';
 import { Client } from '@modelcontextprotocol/client';
 import { StdioClientTransport } from '@modelcontextprotocol/client/stdio';
 
-import { binary, refIn, serverArgs, startApps, target, textOf } from './harness.mjs';
+import { binary, eventually, refIn, serverArgs, startApps, target, textOf } from './harness.mjs';
 
 let stopApps;
 let client;
@@ -42,13 +42,14 @@ test('tools list, read_window with refs, click by ref and exact typing', async (
   const ref = refIn(await read(), target.refClick.line);
   const clicked = await call('click', { ref });
   assert.equal(clicked.isError, undefined, textOf(clicked));
-  assert.match(await read(), target.refClick.after);
+  assert.match(await eventually(read, (text) => target.refClick.after.test(text)), target.refClick.after);
 
   const field = refIn(await read(), target.typeField);
   const text = 'Mañana 9:30 — ok';
   const typed = await call('type_text', { text, ref: field });
   assert.equal(typed.isError, undefined, textOf(typed));
-  const line = (await read()).split('\n').find((candidate) => candidate.includes(`[ref=${field}]`));
+  const fieldLine = (outline) => outline.split('\n').find((candidate) => candidate.includes(`[ref=${field}]`)) ?? '';
+  const line = fieldLine(await eventually(read, (outline) => fieldLine(outline).endsWith(`: "${text}"`)));
   assert.ok(line.endsWith(`: "${text}"`), line);
 });
 
