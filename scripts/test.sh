@@ -10,7 +10,7 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 fuzz_seconds=${QUORL_FUZZ_SECONDS:-60}
 # Suites that exercise threads and so also run under ThreadSanitizer.
-tsan_labels='^(protocol|e2e)$'
+tsan_labels='^(protocol|e2e|mcp)$'
 
 configure() { # build-dir, extra cmake arguments...
   local dir=$1; shift

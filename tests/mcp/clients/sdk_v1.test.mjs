@@ -93,7 +93,7 @@ test('screenshot decodes and keeps to maxEdge; a click at its pixels lands on th
   const pixels = pixelsOf(textOf(whole), centre);
   const clicked = await call('click', { x: Math.round(pixels.x), y: Math.round(pixels.y) });
   assert.equal(clicked.isError, undefined, textOf(clicked));
-  const checked = /"Remember me" \[ref=\d+\][^\n]*\(checked\)/;
+  const checked = /"Remember me" \[ref=\d+\] \(checked\b/;
   assert.match(await eventually(outline, (text) => checked.test(text)), checked);
 });
 
