@@ -186,8 +186,15 @@ void McpServer::callTool(const JSON& id, const JSON& params, bool stateless) {
     writeError(id, invalidParams, std::string("Invalid params: ") + error.what());
     return;
   }
-  if (const std::string* refusal = std::get_if<std::string>(&plan)) {
-    writeResult(id, errorResult(*refusal), stateless);
+  if (std::string* refusal = std::get_if<std::string>(&plan)) {
+    // Through the queue all the same, for the facts that every result ends with.
+    Call call;
+    call.rpcId = id;
+    call.tool = *name->asString();
+    call.stateless = stateless;
+    enqueue(std::move(call), "facts", {}, [text = std::move(*refusal)](const Response& response) {
+      return errorResult(text, response.facts);
+    });
     return;
   }
   PlannedCall& planned = std::get<PlannedCall>(plan);

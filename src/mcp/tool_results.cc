@@ -145,18 +145,24 @@ std::string factsSummary(const JSON& facts) {
   return line;
 }
 
-JSON errorResult(std::string text) {
-  return JSON::object({{"content", JSON::array({textBlock(std::move(text))})}, {"isError", true}});
+JSON errorResult(std::string text, const std::optional<JSON>& facts) {
+  if (facts) text += "\n" + factsSummary(*facts);
+  JSON result = JSON::object({{"content", JSON::array({textBlock(std::move(text))})}, {"isError", true}});
+  if (facts) result.set("_meta", JSON::object({{std::string(factsMetaKey), *facts}}));
+  return result;
 }
 
 JSON toolResult(std::string_view tool, const Response& response, const McpOptions& options) {
   const std::string summary = response.facts ? "\n" + factsSummary(*response.facts) : "";
-  JSON answer;
   if (const auto* failure = std::get_if<Response::Error>(&response.outcome)) {
-    answer = errorResult(std::string(wireString(failure->error.code)) + ": " + failure->error.message +
-                         ". Next: " + nextStep(failure->error, failure->refusal) + "." + summary);
+    JSON answer = errorResult(std::string(wireString(failure->error.code)) + ": " + failure->error.message +
+                                  ". Next: " + nextStep(failure->error, failure->refusal) + ".",
+                              response.facts);
     if (failure->refusal) answer.set("structuredContent", JSON::object({{"refusal", *failure->refusal}}));
-  } else {
+    return answer;
+  }
+  JSON answer;
+  {
     const JSON& result = std::get<Response::Ok>(response.outcome).result;
     if (tool == "screenshot") {
       // No structuredContent here: some hosts drop the image when it is present.

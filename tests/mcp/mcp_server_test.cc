@@ -241,7 +241,12 @@ TEST(McpServer, ReadClickAndTypeGoThroughTheEngine) {
 TEST(McpServer, ScreenshotPixelsLandOnTheElementDrawnThere) {
   Server s;
   s.initialize();
-  EXPECT_NE(text(s.call("click", R"({"x":10,"y":10})")).find("call screenshot first"), std::string::npos);
+  const JSON early = s.call("click", R"({"x":10,"y":10})");
+  EXPECT_EQ(*early.find("result")->find("isError"), JSON(true));
+  EXPECT_NE(text(early).find("call screenshot first"), std::string::npos);
+  // Refused by the face itself, and still ending with the desktop line and carrying the facts.
+  EXPECT_NE(text(early).find("\nDesktop: front app Notes"), std::string::npos) << text(early);
+  EXPECT_TRUE(early.find("result")->find("_meta")->find("computer.quorl/facts"));
 
   const JSON shot = s.call("screenshot", R"({"maxEdge":720})");
   const JSON::Array& content = *shot.find("result")->find("content")->asArray();
