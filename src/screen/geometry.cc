@@ -96,8 +96,11 @@ PixelSize fitWithin(PixelSize size, std::optional<int64_t> maxEdge, std::optiona
   if (maxEdge) factor = std::min(factor, static_cast<double>(*maxEdge) / std::max(width, height));
   if (maxPixels) factor = std::min(factor, std::sqrt(static_cast<double>(*maxPixels) / (width * height)));
   if (factor >= 1) return size;
-  // Rounded down, so that neither bound is passed by rounding.
-  auto side = [factor](double pixels) { return std::max<int64_t>(1, static_cast<int64_t>(pixels * factor)); };
+  // Rounded down, so that neither bound is passed by rounding; the hair added keeps an exact fit
+  // (2880 pixels at 1568/2880) from coming out one pixel short.
+  auto side = [factor](double pixels) {
+    return std::max<int64_t>(1, static_cast<int64_t>(std::floor(pixels * factor + 1e-6)));
+  };
   return {side(width), side(height)};
 }
 

@@ -199,7 +199,9 @@ TEST(FitWithin, KeepsProportionsUnderTheLongEdgeAndThePixelCount) {
   for (const auto& c : cases) {
     const PixelSize fitted = fitWithin(c.size, c.maxEdge, c.maxPixels);
     EXPECT_EQ(fitted, c.expected) << c.size.width << "x" << c.size.height;
-    if (c.maxPixels) EXPECT_LE(fitted.width * fitted.height, *c.maxPixels);
+    if (c.maxPixels) {
+      EXPECT_LE(fitted.width * fitted.height, *c.maxPixels);
+    }
   }
 }
 
