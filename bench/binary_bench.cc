@@ -149,5 +149,31 @@ BENCHMARK_CAPTURE(BM_Capture, mail_and_photo, std::vector<std::string>{bench::ma
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The MCP face of the same binary after the initialize handshake: each tools/call is one request
+// line and one answer line, as in the JSON-lines face. "desktop_state" is the "facts" above, so
+// the difference of the two is what the MCP face adds; "screenshot" is a whole capture at the
+// default size (1568 pixels on the long side at most), against "capture" above.
+void BM_McpToolCall(benchmark::State& state, const std::vector<std::string>& server, const std::string& tool) {
+  Session session(server);
+  session.request(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25",)"
+                  R"("capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})");
+  const std::string line =
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" + tool + R"(","arguments":{}}})";
+  const JSON first = JSON::parse(session.request(line));
+  const JSON* result = first.find("result");
+  if (!result || result->find("isError")) throw std::runtime_error("the MCP face refused " + line + ": " + first.write());
+  timeRoundTrips(state, session, line);
+}
+BENCHMARK_CAPTURE(BM_McpToolCall, desktop_state,
+                  std::vector<std::string>{"mcp", "--allow", "com.example.Notes", "--simulate", scene("form.json")},
+                  std::string("desktop_state"))
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_McpToolCall, screenshot_mail,
+                  std::vector<std::string>{"mcp", "--allow", bench::mailApp, "--simulate", bench::MailSceneFile::path()},
+                  std::string("screenshot"))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace quorl

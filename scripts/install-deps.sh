@@ -36,3 +36,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The official MCP clients that the MCP tests drive the server with, exactly as the lockfile pins
+# them (Node 20 or later and npm on the PATH; the npm registry reachable).
+clients="$(dirname "$0")/../tests/mcp/clients"
+command -v npm >/dev/null || { echo "$0: npm (Node 20 or later) is needed for the MCP client tests" >&2; exit 1; }
+if [ ! -f "$clients/node_modules/.package-lock.json" ] || [ "$clients/package-lock.json" -nt "$clients/node_modules/.package-lock.json" ]; then
+  npm ci --prefix "$clients" --no-audit --no-fund
+fi

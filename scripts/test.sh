@@ -10,7 +10,7 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 fuzz_seconds=${QUORL_FUZZ_SECONDS:-60}
 # Suites that exercise threads and so also run under ThreadSanitizer.
-tsan_labels='^(protocol|e2e)$'
+tsan_labels='^(protocol|e2e|mcp)$'
 
 configure() { # build-dir, extra cmake arguments...
   local dir=$1; shift
@@ -21,6 +21,22 @@ echo "== plain build"
 configure build/release
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -j "$jobs" --output-on-failure
+
+# The official MCP clients (SDK v1, SDK v2, Inspector CLI) against `quorl-computer mcp`: on the
+# simulated desktop, then on a private X11 session with real applications.
+mcp_clients() { # desktop kind, then the command prefix that provides it
+  local desktop=$1; shift
+  if (cd tests/mcp/clients && QUORL_BINARY="$PWD/../../../build/release/quorl-computer" QUORL_MCP_DESKTOP=$desktop \
+      "$@" npm test --silent); then
+    echo "MCP client tests ($desktop): passed"
+  else
+    echo "MCP client tests ($desktop): FAILED"
+    return 1
+  fi
+}
+echo "== MCP clients"
+mcp_clients sim
+mcp_clients x11 "$PWD/scripts/x11-session.sh"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure build/asan -DQUORL_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug

@@ -1,5 +1,5 @@
 // quorl-computer: reads JSON request lines on standard input and writes one JSON response line per
-// request on standard output. The reader thread reads and queues, the request queue runs the
+// request on standard output; as `quorl-computer mcp` it speaks the Model Context Protocol instead. The reader thread reads and queues, the request queue runs the
 // commands, and the main thread serves the work that must run on it, for ever; the process ends
 // with status 0 as soon as standard input ends.
 
@@ -15,8 +15,12 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "commands/system_handler.h"
+#include "mcp/desktop_environment.h"
+#include "mcp/launch_options.h"
+#include "mcp/mcp_server.h"
 #include "platform/main_loop.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/x11/x11_desktop.h"
@@ -26,8 +30,11 @@ namespace {
 
 constexpr const char* usage =
     "usage: quorl-computer [--simulate SCENE.json]\n"
+    "       quorl-computer mcp [--allow BUNDLE_ID]... [--full-control BUNDLE_ID]... [--safe-only]\n"
+    "                          [--simulate SCENE.json]\n"
     "  Speaks JSON lines on standard input and output, serving the X11 desktop of $DISPLAY.\n"
-    "  --simulate SCENE.json  serve the simulated desktop the scene file describes instead\n";
+    "  --simulate SCENE.json  serve the simulated desktop the scene file describes instead\n"
+    "  mcp                    serve the Model Context Protocol instead; a wrong option shows its usage\n";
 
 // Writes all of `bytes` to standard output. Once the host has closed its end, every later line is
 // dropped: the requests still run, and the process ends with standard input as usual.
@@ -51,6 +58,33 @@ std::optional<std::string> scenePathFrom(int argc, char** argv) {
   std::exit(2);
 }
 
+// The options of the MCP face when the first argument is "mcp"; absent for the JSON-lines face.
+std::optional<quorl::McpOptions> mcpOptionsFrom(int argc, char** argv) {
+  if (argc < 2 || std::string_view(argv[1]) != "mcp") return std::nullopt;
+  std::optional<quorl::McpOptions> options = quorl::parseMcpOptions(std::vector<std::string>(argv + 2, argv + argc));
+  if (!options) {
+    std::fputs(quorl::mcpUsage, stderr);
+    std::exit(2);
+  }
+  if (!options->scenePath) {
+    for (const std::string& line : quorl::adoptDesktopEnvironment()) std::fprintf(stderr, "quorl-computer mcp: %s\n", line.c_str());
+  }
+  return options;
+}
+
+// Starts the reader thread of the face the arguments chose; it ends the process with status 0 at
+// the end of standard input.
+void startFace(quorl::RequestHandler& handler, const quorl::LineLoop::Write& write,
+               const std::optional<quorl::McpOptions>& mcp) {
+  if (mcp) {
+    auto* server = new quorl::McpServer(handler, write, *mcp);
+    std::thread([server] { server->run(STDIN_FILENO, [] { std::_Exit(0); }); }).detach();
+    return;
+  }
+  auto* loop = new quorl::LineLoop(handler, write);
+  std::thread([loop] { loop->run(STDIN_FILENO, [] { std::_Exit(0); }); }).detach();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,7 +96,8 @@ int main(int argc, char** argv) {
   // Process-wide objects, never released: the process ends by _exit while other threads run.
   Platform* platform = nullptr;
   MainLoop* mainLoop = nullptr;
-  if (const std::optional<std::string> scenePath = scenePathFrom(argc, argv)) {
+  const std::optional<McpOptions> mcp = mcpOptionsFrom(argc, argv);
+  if (const std::optional<std::string> scenePath = mcp ? mcp->scenePath : scenePathFrom(argc, argv)) {
     std::optional<Scene> scene;
     try {
       scene = Scene::load(*scenePath);
@@ -80,15 +115,14 @@ int main(int argc, char** argv) {
   }
   auto* handler = new SystemHandler(*platform);
   auto* writeLock = new std::mutex();
-  auto* loop = new LineLoop(*handler, [writeLock](std::string_view line) {
+  const LineLoop::Write write = [writeLock](std::string_view line) {
     std::string bytes;
     bytes.reserve(line.size() + 1);
     bytes.append(line);
     bytes.push_back('\n');
     std::lock_guard guard(*writeLock);
     writeAll(bytes);
-  });
-
-  std::thread([loop] { loop->run(STDIN_FILENO, [] { std::_Exit(0); }); }).detach();
+  };
+  startFace(*handler, write, mcp);
   mainLoop->run();
 }

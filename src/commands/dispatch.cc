@@ -27,7 +27,7 @@ const std::vector<SystemHandler::Command>& SystemHandler::commands() {
       {"app_info", false, [](H& h, R r, C) { return h.appInfo(r); }},
       {"open", true, [](H& h, R r, C) { return h.apps_.open(requiredString(r, "bundleId")); }},
       {"activate", true, [](H& h, R r, C) { return h.apps_.activate(requiredString(r, "bundleId"), false); }},
-      {"capture", false, [](H& h, R r, C c) { return capture(h.platform_, allowed(r), c); }},
+      {"capture", false, [](H& h, R r, C c) { return capture(h.platform_, allowed(r), c, captureLimits(r)); }},
       {"read", false, [](H& h, R r, C c) { return h.read(r, c); }},
       {"inspect", true, [](H& h, R r, C) { return h.inspect(r); }},
       {"inspect_at", true, [](H& h, R r, C) { return h.inspectAt(r); }},

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "accessibility/roles.h"
 #include "commands/refuse_if.h"
@@ -74,7 +75,12 @@ JSON SystemHandler::type(const Request& request, const Cancellation& cancel) {
   // The facts are read afresh before every piece: when the focus moves elsewhere mid-text, the
   // rest is refused and what was typed stays typed.
   int64_t chars = 0;
-  for (const TextPiece& piece : textPieces(text, pieceUTF16Units)) {
+  const std::vector<TextPiece> pieces = textPieces(text, pieceUTF16Units);
+  for (std::size_t index = 0; index < pieces.size(); ++index) {
+    const TextPiece& piece = pieces[index];
+    if (index > 0) {
+      cancel.reportProgress("typed " + std::to_string(index) + " of " + std::to_string(pieces.size()) + " pieces");
+    }
     cancel.check();
     refuseIf(guardInput(InputKind::text(), keyFacts(), allowed), "typing went somewhere else");
     if (piece.kind == TextPiece::Kind::text) {

@@ -43,6 +43,17 @@ std::optional<Point> pointParam(const Request& request) {
   return Point::from(&xy);
 }
 
+CaptureLimits captureLimits(const Request& request) {
+  auto limit = [&request](std::string_view key) -> std::optional<int64_t> {
+    const JSON* value = param(request, key);
+    if (!value) return std::nullopt;
+    std::optional<int64_t> number = value->asInt();
+    if (!number || *number < 1) throw HelperError::badRequest(std::string(key) + " must be a positive integer", request.id);
+    return number;
+  };
+  return CaptureLimits{limit("maxEdge"), limit("maxPixels"), limit("maxBytes")};
+}
+
 AllowedSet stringSetParam(const Request& request, std::string_view key) {
   AllowedSet strings;
   const JSON* value = param(request, key);

@@ -11,6 +11,7 @@
 #include "guard/guard.h"
 #include "protocol/json.h"
 #include "protocol/request.h"
+#include "screen/capture.h"
 #include "screen/geometry.h"
 
 namespace quorl {
@@ -30,6 +31,9 @@ std::optional<int64_t> intParam(const Request& request, std::string_view key);
 bool flagParam(const Request& request, std::string_view key);
 // The point of the parameters "x" and "y", both finite numbers.
 std::optional<Point> pointParam(const Request& request);
+// The optional limits "maxEdge", "maxPixels" and "maxBytes" of "capture"; each must be a positive
+// integer when present, else bad_request names it.
+CaptureLimits captureLimits(const Request& request);
 // The string elements of an array parameter; empty when missing or not an array.
 AllowedSet stringSetParam(const Request& request, std::string_view key);
 

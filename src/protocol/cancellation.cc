@@ -18,4 +18,8 @@ void Cancellation::check() const {
   if (isCancelled()) throw HelperError(HelperError::Code::cancelled, "cancelled");
 }
 
+void Cancellation::reportProgress(std::string_view message) const {
+  if (onProgress_) onProgress_(message);
+}
+
 }  // namespace quorl

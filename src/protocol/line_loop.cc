@@ -1,11 +1,7 @@
 #include "protocol/line_loop.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <exception>
 #include <utility>
-#include <vector>
 
 #include "protocol/helper_error.h"
 #include "protocol/line_splitter.h"
@@ -19,17 +15,7 @@ LineLoop::LineLoop(RequestHandler& handler, Write write)
     : handler_(handler), write_(std::move(write)) {}
 
 void LineLoop::run(int fd, const std::function<void()>& onEOF) {
-  LineSplitter lines;
-  auto handleLine = [this](std::string_view bytes) { receive(decodeLossyUTF8(bytes)); };
-  std::vector<char> chunk(64 * 1024);
-  for (;;) {
-    ssize_t count = ::read(fd, chunk.data(), chunk.size());
-    if (count < 0 && errno == EINTR) continue;
-    // A read error ends the input like end of file: there is nothing left to read from.
-    if (count <= 0) break;
-    lines.feed(std::string_view(chunk.data(), static_cast<size_t>(count)), handleLine);
-  }
-  lines.finish(handleLine);
+  readLines(fd, [this](std::string_view bytes) { receive(decodeLossyUTF8(bytes)); });
   onEOF();
 }
 
@@ -46,34 +32,45 @@ void LineLoop::receive(std::string_view line) {
   }
 
   if (request.cmd == "cancel") {
-    write_(cancel(request).line());
+    write_(cancelLine(request).line());
     return;
   }
 
-  auto cancellation = std::make_shared<Cancellation>();
+  submit(std::move(request), std::make_shared<Cancellation>(),
+         [this](const Response& response) { write_(response.line()); });
+}
+
+void LineLoop::submit(Request request, std::shared_ptr<Cancellation> cancellation, Answer answer) {
   {
     std::lock_guard guard(lock_);
     open_.insert_or_assign(request.id, cancellation);
   }
-  queue_.submit([this, request = std::move(request), cancellation] { perform(request, *cancellation); });
+  queue_.submit([this, request = std::move(request), cancellation = std::move(cancellation),
+                 answer = std::move(answer)] { perform(request, *cancellation, answer); });
+}
+
+bool LineLoop::cancel(int64_t id) {
+  std::shared_ptr<Cancellation> target;
+  {
+    std::lock_guard guard(lock_);
+    if (auto entry = open_.find(id); entry != open_.end()) target = entry->second;
+  }
+  // The loop's lock is released before the flag's own lock is taken: the two never nest.
+  if (target) target->cancel();
+  return target != nullptr;
 }
 
 void LineLoop::drain() { queue_.drain(); }
 
-Response LineLoop::cancel(const Request& request) {
-  std::shared_ptr<Cancellation> target;
+Response LineLoop::cancelLine(const Request& request) {
   auto member = request.params.find("target");
-  if (std::optional<int64_t> id = member == request.params.end() ? std::nullopt : member->second.asInt()) {
-    std::lock_guard guard(lock_);
-    if (auto entry = open_.find(*id); entry != open_.end()) target = entry->second;
-  }
-  // The loop's lock is released before the flag's own lock is taken: the two never nest.
-  if (target) target->cancel();
-  return Response{request.id, Response::Ok{JSON::object({{"cancelled", target != nullptr}})}, std::nullopt};
+  std::optional<int64_t> id = member == request.params.end() ? std::nullopt : member->second.asInt();
+  const bool cancelled = id && cancel(*id);
+  return Response{request.id, Response::Ok{JSON::object({{"cancelled", cancelled}})}, std::nullopt};
 }
 
-void LineLoop::perform(const Request& request, Cancellation& cancellation) {
-  Response::Outcome answer = outcome(request, cancellation);
+void LineLoop::perform(const Request& request, Cancellation& cancellation, const Answer& answer) {
+  Response::Outcome outcome = this->outcome(request, cancellation);
   {
     std::lock_guard guard(lock_);
     open_.erase(request.id);
@@ -84,7 +81,7 @@ void LineLoop::perform(const Request& request, Cancellation& cancellation) {
   } catch (...) {
     // The outcome stands (the request may have acted already); the answer goes without facts.
   }
-  write_(Response{request.id, std::move(answer), std::move(facts)}.line());
+  answer(Response{request.id, std::move(outcome), std::move(facts)});
 }
 
 Response::Outcome LineLoop::outcome(const Request& request, Cancellation& cancellation) {

@@ -33,12 +33,21 @@ class LineLoop {
   void run(int fd, const std::function<void()>& onEOF);
   // Handles one line of text: returns as soon as it is answered or queued.
   void receive(std::string_view line);
+  // Gets the response of a queued request, on the request queue; must not throw.
+  using Answer = std::function<void(Response)>;
+  // Queues a request that came through another face: it runs like a request line, and answer
+  // receives its response in place of a written line.
+  void submit(Request request, std::shared_ptr<Cancellation> cancellation, Answer answer);
+  // Sets the cancellation flag of the queued or running request with this id; false when there
+  // is none.
+  bool cancel(int64_t id);
   // Returns when every request queued before the call has been answered.
   void drain();
 
  private:
-  Response cancel(const Request& request);
-  void perform(const Request& request, Cancellation& cancellation);
+  // The answer to a "cancel" line.
+  Response cancelLine(const Request& request);
+  void perform(const Request& request, Cancellation& cancellation, const Answer& answer);
   Response::Outcome outcome(const Request& request, Cancellation& cancellation);
 
   RequestHandler& handler_;

@@ -1,5 +1,10 @@
 #include "protocol/line_splitter.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
 namespace quorl {
 
 void LineSplitter::feed(std::string_view bytes, const OnLine& onLine) {
@@ -18,6 +23,19 @@ void LineSplitter::feed(std::string_view bytes, const OnLine& onLine) {
 void LineSplitter::finish(const OnLine& onLine) {
   if (!pending_.empty()) onLine(pending_);
   pending_.clear();
+}
+
+void readLines(int fd, const LineSplitter::OnLine& onLine) {
+  LineSplitter lines;
+  std::vector<char> chunk(64 * 1024);
+  for (;;) {
+    ssize_t count = ::read(fd, chunk.data(), chunk.size());
+    if (count < 0 && errno == EINTR) continue;
+    // A read error ends the input like end of file: there is nothing left to read from.
+    if (count <= 0) break;
+    lines.feed(std::string_view(chunk.data(), static_cast<size_t>(count)), onLine);
+  }
+  lines.finish(onLine);
 }
 
 }  // namespace quorl

@@ -20,4 +20,8 @@ class LineSplitter {
   std::string pending_;
 };
 
+// Reads fd until end of input or a read error, handing each line to onLine (the bytes after the
+// last 0x0A too, if any). Blocks the calling thread.
+void readLines(int fd, const LineSplitter::OnLine& onLine);
+
 }  // namespace quorl

@@ -22,7 +22,8 @@ constexpr int maxScreenshots = 4;
 
 }  // namespace
 
-JSON capture(Platform& platform, const AllowedSet& allowed, const Cancellation& cancel) {
+JSON capture(Platform& platform, const AllowedSet& allowed, const Cancellation& cancel,
+             const CaptureLimits& limits) {
   if (!platform.windowServer.screenCaptureAllowed()) {
     throw Refused(Refusal::permissionMissing("screen_recording"), "Screen Recording is off");
   }
@@ -46,7 +47,8 @@ JSON capture(Platform& platform, const AllowedSet& allowed, const Cancellation& 
   }
   if (apps.empty()) throw Refused(Refusal::noApp(), "no allowed app is running");
 
-  PixelSize size = captureSize(*display, captureMaxWidth);
+  PixelSize size = fitWithin(captureSize(*display, captureMaxWidth), limits.maxEdge, limits.maxPixels);
+  const int64_t maxBytes = std::min(captureMaxBytes, limits.maxBytes.value_or(captureMaxBytes));
   for (int attempt = 1;; ++attempt) {
     cancel.check();
     const Image image = blocking<Image>(platform.clock, screenshotTimeout, [&](auto done) {
@@ -54,7 +56,7 @@ JSON capture(Platform& platform, const AllowedSet& allowed, const Cancellation& 
     });
     const std::vector<uint8_t> png = pngData(image);
     const auto bytes = static_cast<int64_t>(png.size());
-    const std::optional<PixelSize> next = shrunkSize(size, bytes, captureMaxBytes);
+    const std::optional<PixelSize> next = shrunkSize(size, bytes, maxBytes);
     if (!next) {
       JSON result = JSON::object({{"png", base64(png)},
                                   {"record", ScreenshotRecord(*display, size, layoutHash(displays)).json()}});
@@ -63,7 +65,7 @@ JSON capture(Platform& platform, const AllowedSet& allowed, const Cancellation& 
     }
     if (attempt == maxScreenshots) {
       throw HelperError(HelperError::Code::failed,
-                        "the screenshot stayed over " + std::to_string(captureMaxBytes) + " bytes");
+                        "the screenshot stayed over " + std::to_string(maxBytes) + " bytes");
     }
     size = *next;
   }

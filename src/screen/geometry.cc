@@ -89,6 +89,21 @@ PixelSize captureSize(const DisplayInfo& display, int64_t maxWidth) {
   return {side(pw), side(ph)};
 }
 
+PixelSize fitWithin(PixelSize size, std::optional<int64_t> maxEdge, std::optional<int64_t> maxPixels) {
+  const auto width = static_cast<double>(size.width);
+  const auto height = static_cast<double>(size.height);
+  double factor = 1;
+  if (maxEdge) factor = std::min(factor, static_cast<double>(*maxEdge) / std::max(width, height));
+  if (maxPixels) factor = std::min(factor, std::sqrt(static_cast<double>(*maxPixels) / (width * height)));
+  if (factor >= 1) return size;
+  // Rounded down, so that neither bound is passed by rounding; the hair added keeps an exact fit
+  // (2880 pixels at 1568/2880) from coming out one pixel short.
+  auto side = [factor](double pixels) {
+    return std::max<int64_t>(1, static_cast<int64_t>(std::floor(pixels * factor + 1e-6)));
+  };
+  return {side(width), side(height)};
+}
+
 std::optional<PixelSize> shrunkSize(PixelSize size, int64_t bytes, int64_t maxBytes) {
   if (bytes <= 0 || bytes <= maxBytes) return std::nullopt;
   // A negative budget counts as 0 so that the square root stays defined.

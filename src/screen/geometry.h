@@ -88,6 +88,9 @@ std::string fmt(double value);
 std::string layoutHash(const std::vector<DisplayInfo>& displays);
 // Pixel size of a display's first capture: native pixels, scaled down to at most maxWidth wide.
 PixelSize captureSize(const DisplayInfo& display, int64_t maxWidth);
+// The size scaled down, keeping its proportions, until its longer side is at most maxEdge and it
+// has at most maxPixels pixels; unchanged when it already fits or no bound is given.
+PixelSize fitWithin(PixelSize size, std::optional<int64_t> maxEdge, std::optional<int64_t> maxPixels);
 // The next smaller size for an encoded image of `bytes` that exceeds maxBytes; absent when it fits.
 std::optional<PixelSize> shrunkSize(PixelSize size, int64_t bytes, int64_t maxBytes);
 // The display sharing the largest area with rect; ties go to the one listed first.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desk.h"
@@ -83,6 +84,26 @@ TEST(DispatchTest, AllowedBundleIdsMustBeAnArrayHoldingAString) {
   // Non-strings are dropped and the strings kept.
   EXPECT_NE(desk.call(request("read", R"("allowedBundleIds":[7,"com.example.editor"])")).find(R"("ok":true)"),
             std::string::npos);
+}
+
+TEST(DispatchTest, CaptureLimitsOnlyTightenAndMustBePositiveIntegers) {
+  Desk desk;
+  for (std::string_view limit : {"maxEdge", "maxPixels", "maxBytes"}) {
+    for (std::string_view value : {"0", "-5", "1.5", "\"800\"", "null"}) {
+      const std::string members = withEditor("\"" + std::string(limit) + "\":" + std::string(value));
+      EXPECT_EQ(desk.call(request("capture", members)), badRequest(std::string(limit) + " must be a positive integer"))
+          << members;
+    }
+  }
+  // The 1440x900 display at scale 2 is captured at 1280x800 at most, and at 640x400 under a long
+  // edge of 640; a larger edge does not enlarge it.
+  for (const auto& [members, size] : std::vector<std::pair<std::string, std::string>>{
+           {"\"maxEdge\":640", R"("capturedH":400,"capturedW":640)"},
+           {"\"maxEdge\":5000", R"("capturedH":800,"capturedW":1280)"},
+           {"\"maxPixels\":256000", R"("capturedH":400,"capturedW":640)"}}) {
+    const std::string response = desk.call(request("capture", withEditor(members)));
+    EXPECT_NE(response.find(size), std::string::npos) << members << ": " << response.substr(0, 300);
+  }
 }
 
 TEST(DispatchTest, FactsAnswersTheSnapshotAndTheResponseCarriesAnother) {

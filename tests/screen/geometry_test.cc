@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace quorl {
 namespace {
@@ -177,6 +178,30 @@ TEST(CaptureSize, NativePixelsScaledDownToMaxWidth) {
   for (const auto& c : cases) {
     EXPECT_EQ(captureSize({1, c.frame, c.scale}, c.maxWidth), c.expected)
         << c.frame.width << "x" << c.frame.height << "@" << c.scale;
+  }
+}
+
+TEST(FitWithin, KeepsProportionsUnderTheLongEdgeAndThePixelCount) {
+  const struct {
+    PixelSize size;
+    std::optional<int64_t> maxEdge;
+    std::optional<int64_t> maxPixels;
+    PixelSize expected;
+  } cases[] = {
+      {{1280, 800}, 1568, 1'150'000, {1280, 800}},    // fits: unchanged, never enlarged
+      {{2880, 1800}, 1568, std::nullopt, {1568, 980}},
+      {{1080, 1920}, 1568, std::nullopt, {882, 1568}},  // portrait: the height is the long edge
+      {{1568, 1568}, std::nullopt, 1'150'000, {1072, 1072}},
+      {{2000, 1000}, 1568, 500'000, {1000, 500}},     // the tighter bound decides
+      {{4000, 3}, 1000, std::nullopt, {1000, 1}},      // at least one pixel
+      {{640, 480}, std::nullopt, std::nullopt, {640, 480}},
+  };
+  for (const auto& c : cases) {
+    const PixelSize fitted = fitWithin(c.size, c.maxEdge, c.maxPixels);
+    EXPECT_EQ(fitted, c.expected) << c.size.width << "x" << c.size.height;
+    if (c.maxPixels) {
+      EXPECT_LE(fitted.width * fitted.height, *c.maxPixels);
+    }
   }
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+
+// How the engine's answer to a tool call reads to the model: text first, a one-line summary of
+// the desktop at the end of every text, and the full facts under our key in _meta.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "mcp/launch_options.h"
+#include "protocol/json.h"
+#include "protocol/response.h"
+
+namespace quorl {
+
+// The _meta key of the facts snapshot on every tool result.
+inline constexpr std::string_view factsMetaKey = "computer.quorl/facts";
+
+// The CallToolResult of a tool's response.
+JSON toolResult(std::string_view tool, const Response& response, const McpOptions& options);
+// An isError result with this text, for calls the face refuses itself, with the facts line and
+// _meta of the snapshot when there is one.
+JSON errorResult(std::string text, const std::optional<JSON>& facts);
+// One line: front app and window, whether a person used the computer just now, lock state.
+std::string factsSummary(const JSON& facts);
+
+}  // namespace quorl

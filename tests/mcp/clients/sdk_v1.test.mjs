@@ -1,0 +1,119 @@
+// The TypeScript SDK v1 client over the initialize handshake: the tools a host would use, as a
+// host would use them.
+
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+
+import { binary, eventually, pixelsOf, pngSize, refIn, serverArgs, startApps, target, textOf } from './harness.mjs';
+
+let stopApps;
+let client;
+
+before(async () => {
+  stopApps = await startApps();
+  client = new Client({ name: 'quorl-sdk-v1-test', version: '1.0.0' });
+  await client.connect(new StdioClientTransport({ command: binary, args: serverArgs(), env: process.env, stderr: 'inherit' }));
+});
+
+after(async () => {
+  await client?.close();
+  await stopApps?.();
+});
+
+const call = (name, args = {}, options) => client.callTool({ name, arguments: args }, undefined, options);
+
+async function outline() {
+  const result = await call('read_window');
+  assert.equal(result.isError, undefined, textOf(result));
+  return textOf(result);
+}
+
+test('the handshake names the server and its instructions', () => {
+  assert.equal(client.getServerVersion().name, 'quorl-computer');
+  assert.match(client.getInstructions(), /read_window/);
+  assert.match(client.getInstructions(), new RegExp(`Allowed: ${target.app.replaceAll('.', '\\.')}`));
+});
+
+test('tools list: twelve tools with closed schemas', async () => {
+  const { tools } = await client.listTools();
+  assert.deepEqual(tools.map((tool) => tool.name), [
+    'list_apps', 'app_info', 'open_app', 'read_window', 'screenshot', 'inspect',
+    'click', 'type_text', 'press_key', 'scroll', 'drag', 'desktop_state',
+  ]);
+  for (const tool of tools) assert.equal(tool.inputSchema.additionalProperties, false, tool.name);
+});
+
+test('read_window gives an outline with refs, and the facts line and _meta', async () => {
+  const result = await call('read_window');
+  assert.match(textOf(result), /\[ref=1\]/);
+  assert.match(textOf(result), /\nDesktop: front app /);
+  assert.ok(result._meta['computer.quorl/facts'].layoutHash);
+});
+
+test('click by ref takes effect', async () => {
+  const ref = refIn(await outline(), target.refClick.line);
+  const result = await call('click', { ref });
+  assert.equal(result.isError, undefined, textOf(result));
+  assert.match(await eventually(outline, (text) => target.refClick.after.test(text)), target.refClick.after);
+});
+
+test('type_text types exactly the text', async () => {
+  const ref = refIn(await outline(), target.typeField);
+  const text = 'Grüße, 世界 #42';
+  const result = await call('type_text', { text, ref });
+  assert.equal(result.isError, undefined, textOf(result));
+  assert.match(textOf(result), /^Typed 13 characters\./);
+  const fieldLine = (text) => text.split('\n').find((candidate) => candidate.includes(`[ref=${ref}]`)) ?? '';
+  const line = fieldLine(await eventually(outline, (read) => fieldLine(read).endsWith(`: "${text}"`)));
+  assert.ok(line.endsWith(`: "${text}"`), line);
+});
+
+test('screenshot decodes and keeps to maxEdge; a click at its pixels lands on the element drawn there', async () => {
+  const shot = await call('screenshot', { maxEdge: 640 });
+  assert.equal(shot.isError, undefined, textOf(shot));
+  assert.equal(shot.structuredContent, undefined);
+  const image = shot.content.find((block) => block.type === 'image');
+  assert.equal(image.mimeType, 'image/png');
+  const size = pngSize(image.data);
+  assert.ok(Math.max(size.width, size.height) <= 640, JSON.stringify(size));
+  assert.match(textOf(shot), new RegExp(`${size.width}x${size.height} pixels`));
+
+  const whole = await call('screenshot');
+  const wholeSize = pngSize(whole.content.find((block) => block.type === 'image').data);
+  assert.ok(Math.max(wholeSize.width, wholeSize.height) <= 1568 && wholeSize.width * wholeSize.height <= 1_150_000);
+  assert.ok(wholeSize.bytes < 750_000);
+
+  const ref = refIn(await outline(), target.checkBox);
+  const inspected = await call('inspect', { ref });
+  const frame = inspected.structuredContent.frame;
+  const centre = { x: frame.x + frame.width / 2, y: frame.y + frame.height / 2 };
+  const pixels = pixelsOf(textOf(whole), centre);
+  const clicked = await call('click', { x: Math.round(pixels.x), y: Math.round(pixels.y) });
+  assert.equal(clicked.isError, undefined, textOf(clicked));
+  const checked = /"Remember me" \[ref=\d+\] \(checked\b/;
+  assert.match(await eventually(outline, (text) => checked.test(text)), checked);
+});
+
+test('an application that is not allowed is an error result that says how to allow it', async () => {
+  const result = await call('read_window', { app: target.otherApp });
+  assert.equal(result.isError, true);
+  assert.match(textOf(result), /is not an allowed application/);
+  assert.match(textOf(result), /"--allow"/);
+});
+
+test('progress notifications arrive for a long type_text', async () => {
+  const ref = refIn(await outline(), target.typeField);
+  const seen = [];
+  const result = await call('type_text', { text: 'p'.repeat(90), ref }, { onprogress: (progress) => seen.push(progress) });
+  assert.equal(result.isError, undefined, textOf(result));
+  assert.ok(seen.length >= 3, JSON.stringify(seen));
+  assert.match(seen[0].message, /started/);
+  for (let index = 1; index < seen.length; index++) assert.ok(seen[index].progress > seen[index - 1].progress);
+});
+
+test('an unknown tool is JSON-RPC error -32602', async () => {
+  await assert.rejects(call('format_disk'), (error) => error.code === -32602);
+});
