@@ -3,8 +3,11 @@
 // commands, and the main thread serves the work that must run on it, for ever; the process ends
 // with status 0 as soon as standard input ends.
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -51,6 +54,31 @@ std::optional<std::string> scenePathFrom(int argc, char** argv) {
   std::exit(2);
 }
 
+// The input of the backend, once there is one: whatever ends the process first lets go of every
+// key and button it holds down.
+std::atomic<quorl::Input*> inputInUse{nullptr};
+
+[[noreturn]] void exitReleasingInput(int status) {
+  if (quorl::Input* input = inputInUse.load()) input->releaseAll();
+  std::_Exit(status);
+}
+
+// Waits for SIGTERM or SIGINT, blocked in every thread (they inherit the mask from here), and
+// ends the process with the status the signal gives.
+void releaseInputOnSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread([signals] {
+    int signal = 0;
+    while (sigwait(&signals, &signal) != 0) {
+    }
+    exitReleasingInput(128 + signal);
+  }).detach();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,6 +86,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   // A host that closes our standard output must not kill us mid-request: writes then fail instead.
   std::signal(SIGPIPE, SIG_IGN);
+  releaseInputOnSignals();
 
   // Process-wide objects, never released: the process ends by _exit while other threads run.
   Platform* platform = nullptr;
@@ -78,6 +107,7 @@ int main(int argc, char** argv) {
     mainLoop = &desktop->mainLoop();
     platform = new Platform(desktop->platform());
   }
+  inputInUse = &platform->input;
   auto* handler = new SystemHandler(*platform);
   auto* writeLock = new std::mutex();
   auto* loop = new LineLoop(*handler, [writeLock](std::string_view line) {
@@ -89,6 +119,9 @@ int main(int argc, char** argv) {
     writeAll(bytes);
   });
 
-  std::thread([loop] { loop->run(STDIN_FILENO, [] { std::_Exit(0); }); }).detach();
+  // The host is gone: nothing it asked for may stay pressed.
+  std::thread([loop] {
+    loop->run(STDIN_FILENO, [] { exitReleasingInput(0); });
+  }).detach();
   mainLoop->run();
 }

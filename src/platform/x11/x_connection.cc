@@ -2,10 +2,12 @@
 
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace quorl {
 
@@ -61,6 +63,17 @@ xcb_atom_t XConnection::atom(std::string_view name) {
   }
   atoms_.emplace(key, reply->atom);
   return reply->atom;
+}
+
+void XConnection::watchForLoss() {
+  // Asking for no event, poll still reports the hang-up or error of a socket whose server went
+  // away; the events and replies that arrive meanwhile stay for the connection's readers.
+  std::thread([this] {
+    pollfd socket{xcb_get_file_descriptor(xcb_), 0, 0};
+    for (;;) {
+      if (poll(&socket, 1, -1) > 0 && (socket.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) onLostServer(display_);
+    }
+  }).detach();
 }
 
 void XConnection::checkAlive() {
