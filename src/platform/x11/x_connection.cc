@@ -66,12 +66,14 @@ xcb_atom_t XConnection::atom(std::string_view name) {
 }
 
 void XConnection::watchForLoss() {
-  // Asking for no event, poll still reports the hang-up or error of a socket whose server went
-  // away; the events and replies that arrive meanwhile stay for the connection's readers.
+  // Asking only for the peer's hang-up, poll wakes when the server goes away and not for the
+  // events and replies that arrive meanwhile, which stay for the connection's readers.
   std::thread([this] {
-    pollfd socket{xcb_get_file_descriptor(xcb_), 0, 0};
+    pollfd socket{xcb_get_file_descriptor(xcb_), POLLRDHUP, 0};
     for (;;) {
-      if (poll(&socket, 1, -1) > 0 && (socket.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) onLostServer(display_);
+      if (poll(&socket, 1, -1) > 0 && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        onLostServer(display_);
+      }
     }
   }).detach();
 }
