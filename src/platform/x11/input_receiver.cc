@@ -62,15 +62,25 @@ std::optional<InputReceiver> popupOwner(XConnection& connection) {
   std::vector<xcb_get_window_attributes_cookie_t> cookies;
   cookies.reserve(count);
   for (int i = 0; i < count; ++i) cookies.push_back(xcb_get_window_attributes(xcb, children[i]));
-  std::optional<xcb_window_t> popup;
+  std::vector<xcb_window_t> mapped;
   for (int i = 0; i < count; ++i) {
     XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(xcb, cookies[i], nullptr));
     if (attributes && attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
-      popup = children[i];  // children come bottom to top: the last one found is the topmost
+      mapped.push_back(children[i]);
     }
   }
-  if (!popup) return std::nullopt;
-  return InputReceiver{ownerPid(connection, *popup)};
+  // Children come bottom to top. A pop-up shows on the screen: mapped override-redirect windows
+  // off it are helpers (openbox keeps its _NET_SUPPORTING_WM_CHECK window mapped at -100,-100).
+  const xcb_screen_t& screen = connection.screen();
+  for (auto window = mapped.rbegin(); window != mapped.rend(); ++window) {
+    XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(xcb, xcb_get_geometry(xcb, *window), nullptr));
+    if (!geometry || geometry->x + geometry->width <= 0 || geometry->y + geometry->height <= 0 ||
+        geometry->x >= screen.width_in_pixels || geometry->y >= screen.height_in_pixels) {
+      continue;
+    }
+    return InputReceiver{ownerPid(connection, *window)};
+  }
+  return std::nullopt;
 }
 
 // Whose grab a press would go to: when a grab is held by another client, its owner as far as
