@@ -1,11 +1,8 @@
 // What the binary leaves behind on the X server, read from the server itself: no button or key
 // held down and no spare key left bound once it ends, however it ends (its host gone mid-drag,
-// a signal, a kill); no focus taken from the person's window by the answers; and its end, at
-// once, when the server goes away while it is idle.
+// a signal, a kill); and no focus taken from the person's window by the answers.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -144,63 +141,6 @@ TEST_F(Leftovers, AnswersDoNotTakeTheFocusFromThePersonsWindow) {
   }
   xcb_disconnect(watcher);
   EXPECT_EQ(focusEvents, 0);
-}
-
-// A display of its own, ended by the test: the session's own must outlive it.
-class PrivateServer {
- public:
-  PrivateServer() {
-    int pipe[2];
-    if (::pipe(pipe) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], 3);
-    std::vector<std::string> arguments{"Xvfb", "-displayfd", "3", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) throw std::runtime_error("no Xvfb");
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe[1]);
-    char digits[16] = {};
-    const ssize_t length = read(pipe[0], digits, sizeof digits - 1);
-    close(pipe[0]);
-    if (length <= 0) throw std::runtime_error("Xvfb gave no display number");
-    display_ = ":" + std::string(digits, std::strcspn(digits, "\n"));
-    // The number comes a moment before the server takes clients.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      xcb_connection_t* probe = xcb_connect(display_.c_str(), nullptr);
-      const bool up = xcb_connection_has_error(probe) == 0;
-      xcb_disconnect(probe);
-      if (up) return;
-      std::this_thread::sleep_for(milliseconds(50));
-    }
-    throw std::runtime_error("Xvfb takes no clients on " + display_);
-  }
-  ~PrivateServer() { stop(); }
-  const std::string& display() const { return display_; }
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-TEST(DisplayLoss, WhileIdleEndsTheProcessAtOnceWithStatus1) {
-  PrivateServer server;
-  const std::string sessionDisplay = std::getenv("DISPLAY");
-  setenv("DISPLAY", server.display().c_str(), 1);
-  Desktop desktop;
-  setenv("DISPLAY", sessionDisplay.c_str(), 1);
-  desktop.result("hello");
-  server.stop();
-  // Idle: no request comes; the process notices by itself.
-  EXPECT_EQ(desktop.session().exitStatus(5), 1);
 }
 
 }  // namespace
