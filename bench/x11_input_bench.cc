@@ -23,7 +23,7 @@ namespace quorl {
 namespace {
 
 struct Desktop {
-  Desktop() { poster.click(TypingProbe::center(probe.entry), false, 1); }
+  Desktop() { poster.click(TypingProbe::center(probe.entry), false, 1, {probe.pid()}); }
   std::unique_ptr<XConnection> connection = XConnection::open();
   X11Input input{connection.get()};
   SteadyClock clock;
@@ -51,7 +51,7 @@ std::string nonKeymap(char32_t first) {
 
 // As the "type" command types: pieces of 20 with the poster's pauses.
 void type(const std::string& text) {
-  for (const TextPiece& piece : textPieces(text, 20)) desktop().poster.type(piece.text);
+  for (const TextPiece& piece : textPieces(text, 20)) desktop().poster.type(piece.text, {desktop().probe.pid()});
 }
 
 // Unmeasured, between runs: the entry emptied and, after typing with spare keys, time for them
@@ -59,8 +59,9 @@ void type(const std::string& text) {
 void clear(benchmark::State& state, bool restore = false) {
   state.PauseTiming();
   Poster& poster = desktop().poster;
-  poster.key(*keyStroke("ctrl+a", {}));
-  poster.key(*keyStroke("delete", {}));
+  const Receivers probe{desktop().probe.pid()};
+  poster.key(*keyStroke("ctrl+a", {}), probe);
+  poster.key(*keyStroke("delete", {}), probe);
   if (restore) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   state.ResumeTiming();
 }
@@ -68,20 +69,22 @@ void clear(benchmark::State& state, bool restore = false) {
 // Clicks land in the probe's box, which keeps the focus in its window.
 Point boxCenter() { return TypingProbe::center(desktop().probe.box); }
 
-// What a click adds beyond the poster's pauses: the pointer move and the button, posted.
+// What a click adds beyond the poster's pauses: the pointer move and the button, posted, the
+// press checked to reach the probe.
 void BM_ClickEvents(benchmark::State& state) {
   Input& input = desktop().input;
   const Point at = boxCenter();
+  const Receivers probe{desktop().probe.pid()};
   for (auto _ : state) {
-    input.post(MouseEvent{.type = MouseEvent::Type::moved, .position = at});
-    input.post(MouseEvent{.type = MouseEvent::Type::down, .position = at, .clickState = 1});
-    input.post(MouseEvent{.type = MouseEvent::Type::up, .position = at, .clickState = 1});
+    input.postFor(MouseEvent{.type = MouseEvent::Type::moved, .position = at}, probe);
+    input.postFor(MouseEvent{.type = MouseEvent::Type::down, .position = at, .clickState = 1}, probe);
+    input.postFor(MouseEvent{.type = MouseEvent::Type::up, .position = at, .clickState = 1}, probe);
   }
 }
 BENCHMARK(BM_ClickEvents)->Unit(benchmark::kMillisecond);
 
 void BM_ClickWithPauses(benchmark::State& state) {
-  for (auto _ : state) desktop().poster.click(boxCenter(), false, 1);
+  for (auto _ : state) desktop().poster.click(boxCenter(), false, 1, {desktop().probe.pid()});
 }
 BENCHMARK(BM_ClickWithPauses)->Unit(benchmark::kMillisecond)->Iterations(20);
 

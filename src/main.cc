@@ -1,10 +1,14 @@
 // quorl-computer: reads JSON request lines on standard input and writes one JSON response line per
-// request on standard output; as `quorl-computer mcp` it speaks the Model Context Protocol instead. The reader thread reads and queues, the request queue runs the
-// commands, and the main thread serves the work that must run on it, for ever; the process ends
-// with status 0 as soon as standard input ends.
+// request on standard output; as `quorl-computer mcp` it speaks the Model Context Protocol instead.
+// The reader thread reads and queues, the request queue runs the commands, and the main thread
+// serves the work that must run on it, for ever; the process ends with status 0 as soon as
+// standard input ends, once it has let go of every key and button it held down.
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -58,6 +62,31 @@ std::optional<std::string> scenePathFrom(int argc, char** argv) {
   std::exit(2);
 }
 
+// The input of the backend, once there is one: whatever ends the process first lets go of every
+// key and button it holds down.
+std::atomic<quorl::Input*> inputInUse{nullptr};
+
+[[noreturn]] void exitReleasingInput(int status) {
+  if (quorl::Input* input = inputInUse.load()) input->releaseAll();
+  std::_Exit(status);
+}
+
+// Waits for SIGTERM or SIGINT, blocked in every thread (they inherit the mask from here), and
+// ends the process with the status the signal gives.
+void releaseInputOnSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread([signals] {
+    int signal = 0;
+    while (sigwait(&signals, &signal) != 0) {
+    }
+    exitReleasingInput(128 + signal);
+  }).detach();
+}
+
 // The options of the MCP face when the first argument is "mcp"; absent for the JSON-lines face.
 std::optional<quorl::McpOptions> mcpOptionsFrom(int argc, char** argv) {
   if (argc < 2 || std::string_view(argv[1]) != "mcp") return std::nullopt;
@@ -78,11 +107,11 @@ void startFace(quorl::RequestHandler& handler, const quorl::LineLoop::Write& wri
                const std::optional<quorl::McpOptions>& mcp) {
   if (mcp) {
     auto* server = new quorl::McpServer(handler, write, *mcp);
-    std::thread([server] { server->run(STDIN_FILENO, [] { std::_Exit(0); }); }).detach();
+    std::thread([server] { server->run(STDIN_FILENO, [] { exitReleasingInput(0); }); }).detach();
     return;
   }
   auto* loop = new quorl::LineLoop(handler, write);
-  std::thread([loop] { loop->run(STDIN_FILENO, [] { std::_Exit(0); }); }).detach();
+  std::thread([loop] { loop->run(STDIN_FILENO, [] { exitReleasingInput(0); }); }).detach();
 }
 
 }  // namespace
@@ -92,6 +121,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   // A host that closes our standard output must not kill us mid-request: writes then fail instead.
   std::signal(SIGPIPE, SIG_IGN);
+  releaseInputOnSignals();
 
   // Process-wide objects, never released: the process ends by _exit while other threads run.
   Platform* platform = nullptr;
@@ -113,6 +143,7 @@ int main(int argc, char** argv) {
     mainLoop = &desktop->mainLoop();
     platform = new Platform(desktop->platform());
   }
+  inputInUse = &platform->input;
   auto* handler = new SystemHandler(*platform);
   auto* writeLock = new std::mutex();
   const LineLoop::Write write = [writeLock](std::string_view line) {

@@ -42,6 +42,16 @@ std::optional<RunningApp> frontApp(Workspace& workspace, MainThread& mainThread)
   return front;
 }
 
+Receivers receivers(const AllowedSet& allowed, Workspace& workspace, MainThread& mainThread) {
+  std::vector<RunningApp> running;
+  mainThread.runSync([&] { running = workspace.runningApplications(); });
+  Receivers pids;
+  for (const RunningApp& app : running) {
+    if (!app.terminated && app.bundleId && allowed.contains(*app.bundleId)) pids.push_back(app.pid);
+  }
+  return pids;
+}
+
 bool screenLocked(WindowServer& server, Workspace& workspace, MainThread& mainThread) {
   if (server.sessionLocked() == true) return true;
   std::optional<RunningApp> front = frontApp(workspace, mainThread);

@@ -22,6 +22,9 @@ std::vector<WindowInfo> windows(WindowServer& server, Workspace& workspace);
 std::optional<AppRef> appRef(Workspace& workspace, int32_t pid);
 // The frontmost application, read on the main thread.
 std::optional<RunningApp> frontApp(Workspace& workspace, MainThread& mainThread);
+// The processes of the running applications whose bundle id is in `allowed`, read on the main
+// thread: the windows input may reach.
+Receivers receivers(const AllowedSet& allowed, Workspace& workspace, MainThread& mainThread);
 // The session shows the lock screen, the screen saver or the login window, or the main display
 // sleeps.
 bool screenLocked(WindowServer& server, Workspace& workspace, MainThread& mainThread);

@@ -40,6 +40,19 @@ GuardFacts SystemHandler::pointerFacts(Point point) {
   return facts;
 }
 
+Receivers SystemHandler::receivers(const AllowedSet& allowed) {
+  return Sys::receivers(allowed, platform_.workspace, platform_.mainThread);
+}
+
+void SystemHandler::deliver(std::string message, const std::function<void()>& posting) {
+  try {
+    posting();
+  } catch (const WentElsewhere& elsewhere) {
+    std::optional<AppRef> app = elsewhere.receiver ? Sys::appRef(platform_.workspace, *elsewhere.receiver) : std::nullopt;
+    throw Refused(Refusal::appInTheWay(app), std::move(message));
+  }
+}
+
 Element SystemHandler::elementAt(Point point) {
   return platform_.accessibility.elementAt(ax_.systemWide(), static_cast<float>(point.x), static_cast<float>(point.y));
 }

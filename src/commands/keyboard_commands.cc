@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@ namespace {
 constexpr int focusAttempts = 10;
 constexpr double focusPause = 0.030;
 constexpr std::size_t pieceUTF16Units = 20;
+
+// "U+FFFF": how a host names a character it cannot see.
+std::string codePointName(char32_t character) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character));
+  return name;
+}
 
 }  // namespace
 
@@ -47,6 +55,9 @@ JSON SystemHandler::type(const Request& request, const Cancellation& cancel) {
   if (!textParam || !textParam->isString()) throw HelperError::badRequest("text is required", request.id);
   const std::string& text = *textParam->asString();
   const bool submit = flagParam(request, "submit");
+  if (std::optional<char32_t> untypable = untypableCharacter(text)) {
+    throw HelperError::badRequest("the text holds " + codePointName(*untypable) + ", which cannot be typed", request.id);
+  }
 
   if (std::optional<int64_t> ref = intParam(request, "ref")) {
     Element element = ax_.element(*ref);
@@ -60,7 +71,7 @@ JSON SystemHandler::type(const Request& request, const Cancellation& cancel) {
       // The element would not take the focus when asked: click into it.
       const Point point = target(*ref, allowed).second;
       refuseIf(guardInput(InputKind::pointer(), pointerFacts(point), allowed), "another app is in the way");
-      poster_.click(point, false, 1);
+      deliver("another app is in the way", [&] { poster_.click(point, false, 1, receivers(allowed)); });
       if (!waitFocus(element)) {
         throw HelperError(HelperError::Code::failed, "could not put the cursor in [ref=" + std::to_string(*ref) + "]");
       }
@@ -72,9 +83,12 @@ JSON SystemHandler::type(const Request& request, const Cancellation& cancel) {
     }
   }
 
-  // The facts are read afresh before every piece: when the focus moves elsewhere mid-text, the
-  // rest is refused and what was typed stays typed.
+  // The facts are read afresh before every piece, and each piece goes out only while the keyboard
+  // still reaches an allowed application: when the focus moves elsewhere mid-text, the rest is
+  // refused and what was typed stays typed.
   int64_t chars = 0;
+  const Receivers to = receivers(allowed);
+  const KeyStroke returnKey{namedKeyCodes().at("return"), 0};
   const std::vector<TextPiece> pieces = textPieces(text, pieceUTF16Units);
   for (std::size_t index = 0; index < pieces.size(); ++index) {
     const TextPiece& piece = pieces[index];
@@ -84,16 +98,16 @@ JSON SystemHandler::type(const Request& request, const Cancellation& cancel) {
     cancel.check();
     refuseIf(guardInput(InputKind::text(), keyFacts(), allowed), "typing went somewhere else");
     if (piece.kind == TextPiece::Kind::text) {
-      poster_.type(piece.text);
+      deliver("typing went somewhere else", [&] { poster_.type(piece.text, to); });
       chars += static_cast<int64_t>(graphemeCount(piece.text));
     } else {
-      poster_.key(KeyStroke{namedKeyCodes().at("return"), 0});
+      deliver("typing went somewhere else", [&] { poster_.key(returnKey, to); });
       chars += 1;
     }
   }
   if (submit) {
     refuseIf(guardInput(InputKind::text(), keyFacts(), allowed), "typing went somewhere else");
-    poster_.key(KeyStroke{namedKeyCodes().at("return"), 0});
+    deliver("typing went somewhere else", [&] { poster_.key(returnKey, to); });
   }
   return JSON::object({{"chars", chars}});
 }
@@ -107,7 +121,7 @@ JSON SystemHandler::key(const Request& request) {
   if (!stroke) throw HelperError::badRequest("unknown key " + combo, request.id);
   if (safeOnly(request, ax_.focused())) refuseIf(SafeCheck::key(combo), "that key needs approval");
   refuseIf(guardInput(InputKind::key(isFreeKeyPress(combo)), keyFacts(), allowed), "the key would go to another app");
-  poster_.key(*stroke);
+  deliver("the key would go to another app", [&] { poster_.key(*stroke, receivers(allowed)); });
   return JSON::object();
 }
 

@@ -38,7 +38,8 @@ JSON SystemHandler::click(const Request& request, const Cancellation& cancel) {
 
   const JSON* button = param(request, "button");
   const bool right = button && button->isString() && *button->asString() == "right";
-  poster_.click(point, right, intParam(request, "count").value_or(1));
+  const Receivers to = receivers(allowed);
+  deliver("another app is in the way", [&] { poster_.click(point, right, intParam(request, "count").value_or(1), to); });
 
   JSON result = JSON::object({{"kind", kind}, {"at", point.json()}});
   if (!element.empty()) {
@@ -81,7 +82,8 @@ JSON SystemHandler::scroll(const Request& request, const Cancellation& cancel) {
       lines ? std::clamp(*lines, int64_t{1}, int64_t{100}) : static_cast<int64_t>(0.8 * pageHeight);
   const bool vertical = direction == "up" || direction == "down";
   const int sign = direction == "up" || direction == "left" ? 1 : -1;
-  poster_.scroll(distance, lines.has_value(), vertical, sign, cancel);
+  const Receivers to = receivers(allowed);
+  deliver("another app is in the way", [&] { poster_.scroll(distance, lines.has_value(), vertical, sign, cancel, to); });
   return JSON::object({{"at", point.json()}});
 }
 
@@ -96,7 +98,8 @@ JSON SystemHandler::drag(const Request& request, const Cancellation& cancel) {
   if (safeOnly(request, elementAt(*from))) throw Refused(Refusal::needsApprovalAtAction(), "a drag needs approval");
   refuseIf(guardInput(InputKind::pointer(), pointerFacts(*from), allowed), "another app is in the way");
   refuseIf(guardInput(InputKind::pointer(), pointerFacts(*to), allowed), "the drop point is in another app");
-  poster_.drag(*from, *to, cancel);
+  const Receivers receiving = receivers(allowed);
+  deliver("another app is in the way", [&] { poster_.drag(*from, *to, cancel, receiving); });
   return JSON::object();
 }
 

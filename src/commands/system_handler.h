@@ -4,6 +4,8 @@
 // gate where a command needs it, and gathers the facts snapshot after every request.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -75,6 +77,11 @@ class SystemHandler : public RequestHandler {
   void ensureAllowed(const Element& element, const AllowedSet& allowed);
   bool safeOnly(const Request& request, const Element& element);
   GuardFacts pointerFacts(Point point);
+  // The processes input for the applications `allowed` may reach.
+  Receivers receivers(const AllowedSet& allowed);
+  // Runs one operation of the poster: an event that would have reached a process outside its
+  // receivers is refused with `message`, naming that process's application when known.
+  void deliver(std::string message, const std::function<void()>& posting);
 
   // The application under a screen point, for the facts snapshot.
   std::optional<AppRef> appUnderPointer(Point point, const std::vector<WindowInfo>& windows);

@@ -88,4 +88,13 @@ std::vector<TextPiece> textPieces(std::string_view text, std::size_t maxUTF16);
 // Whether typing text (then Return when submit) would press Return.
 bool pressesReturn(std::string_view text, bool submit);
 
+// Whether the text holds a control character (C0, DEL or C1: tab, line breaks, backspace,
+// escape among them), which a keyboard types by pressing a key that acts rather than writes.
+bool holdsControlCharacter(std::string_view text);
+
+// The first character of the text that no keyboard can type: NUL and the Unicode
+// noncharacters (U+FDD0 to U+FDEF and the last two code points of every plane); absent when
+// there is none.
+std::optional<char32_t> untypableCharacter(std::string_view text);
+
 }  // namespace quorl

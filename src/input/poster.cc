@@ -17,35 +17,37 @@ MouseEvent mouse(MouseEvent::Type type, MouseButton button, Point at, int64_t cl
 
 Poster::Poster(Input& input, Clock& clock) : input_(input), clock_(clock) {}
 
-void Poster::post(const InputEvent& event) {
+void Poster::post(const InputEvent& event, const Receivers& to) {
+  const Delivery delivery = input_.postFor(event, to);
   // An event the platform cannot create is skipped; the sequence and its pauses go on.
-  if (input_.post(event)) lastPost_ = clock_.now();
+  if (delivery.outcome == Delivery::Outcome::posted) lastPost_ = clock_.now();
+  if (delivery.outcome == Delivery::Outcome::elsewhere) throw WentElsewhere{delivery.receiver};
 }
 
-void Poster::click(Point at, bool right, int64_t count) {
-  post(mouse(MouseEvent::Type::moved, MouseButton::left, at));
+void Poster::click(Point at, bool right, int64_t count, const Receivers& to) {
+  post(mouse(MouseEvent::Type::moved, MouseButton::left, at), to);
   lastPointer_ = at;
   clock_.sleep(40 * ms);
   const MouseButton button = right ? MouseButton::right : MouseButton::left;
   const int64_t clicks = count >= 2 ? 2 : 1;
   for (int64_t state = 1; state <= clicks; ++state) {
-    post(mouse(MouseEvent::Type::down, button, at, state));
+    post(mouse(MouseEvent::Type::down, button, at, state), to);
     clock_.sleep(15 * ms);
-    post(mouse(MouseEvent::Type::up, button, at, state));
+    post(mouse(MouseEvent::Type::up, button, at, state), to);
     clock_.sleep(15 * ms);
     clock_.sleep(30 * ms);
   }
 }
 
-void Poster::drag(Point from, Point to, const Cancellation& cancel) {
-  post(mouse(MouseEvent::Type::moved, MouseButton::left, from));
+void Poster::drag(Point from, Point to, const Cancellation& cancel, const Receivers& receivers) {
+  post(mouse(MouseEvent::Type::moved, MouseButton::left, from), receivers);
   lastPointer_ = from;
   clock_.sleep(40 * ms);
-  post(mouse(MouseEvent::Type::down, MouseButton::left, from));
+  post(mouse(MouseEvent::Type::down, MouseButton::left, from), receivers);
   // Whatever happens, the button does not stay pressed: a cancelled drag drops where it got to.
   const auto checkOrRelease = [&] {
     if (!cancel.isCancelled()) return;
-    post(mouse(MouseEvent::Type::up, MouseButton::left, lastPointer_.value_or(from)));
+    post(mouse(MouseEvent::Type::up, MouseButton::left, lastPointer_.value_or(from)), receivers);
     cancel.check();
   };
   checkOrRelease();
@@ -53,44 +55,47 @@ void Poster::drag(Point from, Point to, const Cancellation& cancel) {
   for (int i = 1; i <= steps; ++i) {
     const double t = static_cast<double>(i) / steps;
     const Point p{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
-    post(mouse(MouseEvent::Type::dragged, MouseButton::left, p));
+    post(mouse(MouseEvent::Type::dragged, MouseButton::left, p), receivers);
     lastPointer_ = p;
     clock_.sleep(16 * ms);
     if (i < steps) checkOrRelease();
   }
-  post(mouse(MouseEvent::Type::up, MouseButton::left, to));
+  post(mouse(MouseEvent::Type::up, MouseButton::left, to), receivers);
   lastPointer_ = to;
 }
 
-void Poster::key(const KeyStroke& stroke) {
-  post(KeyEvent{.down = true, .keyCode = stroke.keyCode, .flags = stroke.flags, .text = std::nullopt});
+void Poster::key(const KeyStroke& stroke, const Receivers& to) {
+  post(KeyEvent{.down = true, .keyCode = stroke.keyCode, .flags = stroke.flags, .text = std::nullopt}, to);
   clock_.sleep(10 * ms);
-  post(KeyEvent{.down = false, .keyCode = stroke.keyCode, .flags = stroke.flags, .text = std::nullopt});
+  post(KeyEvent{.down = false, .keyCode = stroke.keyCode, .flags = stroke.flags, .text = std::nullopt}, to);
   clock_.sleep(10 * ms);
 }
 
 void Poster::move(Point to) {
   if (lastPointer_ == to) return;
-  post(mouse(MouseEvent::Type::moved, MouseButton::left, to));
+  // A move presses nothing: it goes wherever the point is.
+  if (input_.post(mouse(MouseEvent::Type::moved, MouseButton::left, to))) lastPost_ = clock_.now();
   lastPointer_ = to;
 }
 
-void Poster::scroll(int64_t amount, bool lines, bool vertical, int sign, const Cancellation& cancel) {
+void Poster::scroll(int64_t amount, bool lines, bool vertical, int sign, const Cancellation& cancel,
+                    const Receivers& to) {
   const int64_t chunk = lines ? 10 : 200;
   for (int64_t remaining = amount; remaining > 0; remaining -= chunk) {
     cancel.check();
     const auto step = static_cast<int32_t>(std::min(remaining, chunk) * sign);
     post(ScrollEvent{.unit = lines ? ScrollUnit::line : ScrollUnit::pixel,
                      .wheel1 = vertical ? step : 0,
-                     .wheel2 = vertical ? 0 : step});
+                     .wheel2 = vertical ? 0 : step},
+         to);
     clock_.sleep(20 * ms);
   }
 }
 
-void Poster::type(std::string_view chunk) {
+void Poster::type(std::string_view chunk, const Receivers& to) {
   const std::string text(chunk);
-  post(KeyEvent{.down = true, .keyCode = 0, .flags = 0, .text = text});
-  post(KeyEvent{.down = false, .keyCode = 0, .flags = 0, .text = text});
+  post(KeyEvent{.down = true, .keyCode = 0, .flags = 0, .text = text}, to);
+  post(KeyEvent{.down = false, .keyCode = 0, .flags = 0, .text = text}, to);
   clock_.sleep(8 * ms);
 }
 

@@ -1,5 +1,6 @@
 #include "input/keys.h"
 #include "text/unicode_text.h"
+#include "text/utf8.h"
 
 namespace quorl {
 
@@ -52,6 +53,34 @@ bool pressesReturn(std::string_view text, bool submit) {
   bool lineBreak = false;
   forEachCharacter(text, [&](std::string_view character) { lineBreak = lineBreak || isLineBreak(character); });
   return lineBreak;
+}
+
+namespace {
+
+// Calls visit with each scalar value of text until it answers true; answers whether one did.
+template <typename Visit>
+bool anyScalar(std::string_view text, Visit visit) {
+  for (std::size_t at = 0; at < text.size();) {
+    const Scalar scalar = decodeScalar(text, at);
+    if (visit(scalar.value)) return true;
+    at += scalar.length;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool holdsControlCharacter(std::string_view text) {
+  return anyScalar(text, [](char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); });
+}
+
+std::optional<char32_t> untypableCharacter(std::string_view text) {
+  std::optional<char32_t> found;
+  anyScalar(text, [&](char32_t c) {
+    if (c == 0 || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) found = c;
+    return found.has_value();
+  });
+  return found;
 }
 
 }  // namespace quorl

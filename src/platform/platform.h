@@ -214,6 +214,20 @@ struct ScrollEvent {
 
 using InputEvent = std::variant<MouseEvent, KeyEvent, ScrollEvent>;
 
+// The processes whose windows a piece of input may reach: those of the applications a request
+// allows.
+using Receivers = std::vector<int32_t>;
+
+// What became of one event posted for some receivers.
+struct Delivery {
+  enum class Outcome { posted, notCreated, elsewhere };
+  Outcome outcome = Outcome::posted;
+  // For `elsewhere`: the process whose window, grab or shortcut would have taken the event, when
+  // it can be told.
+  std::optional<int32_t> receiver;
+  friend bool operator==(const Delivery&, const Delivery&) = default;
+};
+
 class Input {
  public:
   virtual ~Input() = default;
@@ -221,6 +235,16 @@ class Input {
   // Creates and posts one event into the system's event stream; answers false when the event
   // could not be created (nothing was posted then).
   virtual bool post(const InputEvent& event) = 0;
+  // Posts one event only if what it sets off reaches a window of `receivers`: the backend finds
+  // where the event goes now (the window with the keyboard focus, or under the point; a client
+  // that grabbed the keyboard or the pointer; a client that took the key combination as a
+  // shortcut) and posts it in the same step, which no other client can come between. A release
+  // (key up, button up) always goes out, so that nothing stays pressed. A check made before
+  // this call can be outdated by the time the event is posted; this one cannot.
+  virtual Delivery postFor(const InputEvent& event, const Receivers& receivers) = 0;
+  // Lets go of every key and button this process holds down and gives back what it changed in
+  // the keyboard mapping; posts nothing afterwards. For the end of the process.
+  virtual void releaseAll() = 0;
   // Where the pointer is now; absent when it cannot be read.
   virtual std::optional<Point> pointerLocation() = 0;
   // Seconds since the last input event of any kind reached the system, whoever made it.

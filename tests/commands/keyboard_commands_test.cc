@@ -76,6 +76,25 @@ TEST(TypeTest, TextMustBeAString) {
   EXPECT_TRUE(desk.events().empty());
 }
 
+TEST(TypeTest, TextNoKeyboardCanTypeIsRefusedBeforeAnythingIsTyped) {
+  const struct {
+    std::string text;
+    std::string named;
+  } cases[] = {
+      {std::string("ab\0cd", 5), "U+0000"},
+      {"ok \uFFFF", "U+FFFF"},
+      {"\U0010FFFF", "U+10FFFF"},
+      {"x\uFDD0", "U+FDD0"},
+      {"first \U0001FFFE then \uFFFF", "U+1FFFE"},
+  };
+  for (const auto& c : cases) {
+    Desk desk;
+    EXPECT_EQ(desk.call(typeText(c.text)), error("bad_request", "the text holds " + c.named + ", which cannot be typed"))
+        << c.named;
+    EXPECT_TRUE(desk.events().empty()) << c.named;
+  }
+}
+
 TEST(TypeTest, NeverTypesIntoAPasswordFieldOrWhileSecureInputIsOn) {
   for (bool secureInput : {false, true}) {
     Desk desk;

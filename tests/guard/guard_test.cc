@@ -215,6 +215,17 @@ TEST(SafeCheck, Type) {
       {"other", "hello", false, needsApproval},
       {"", "hello", false, needsApproval},
       {"Text_field", "hello", false, needsApproval},
+      // Control characters are key presses that act, not plain typing.
+      {"text_field", "\t ", false, needsApproval},
+      {"text_field", "name\tpassword", false, needsApproval},
+      {"text_field", "oops\b\b", false, needsApproval},
+      {"text_field", "\x1b", false, needsApproval},
+      {"text_field", "a\x7f", false, needsApproval},
+      {"text_field", "\x01", false, needsApproval},
+      {"text_field", "C1 \xc2\x85 next line", false, needsApproval},
+      {"text_field", "C1 \xc2\x9b", false, needsApproval},
+      {"text_field", "no break\xc2\xa0space", false, allowed},
+      {"text_field", "line\xe2\x80\xa8separator", false, allowed},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(written(SafeCheck::type(c.focusedKind, c.text, c.submit)), c.refusal ? c.refusal : "allowed")

@@ -1,5 +1,7 @@
 #include "input/poster.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,13 +13,21 @@
 namespace quorl {
 namespace {
 
-// An empty desktop on a fake clock: posting has no effect beyond the log, and every pause shows
-// in the log as "sleep Nms".
+// A desktop of one empty window over the whole display, on a fake clock: posting has no effect
+// beyond the log, and every pause shows in the log as "sleep Nms".
 struct PosterTest : ::testing::Test {
-  SimDesktop desktop{Scene::parse(JSON::object({{"displays", JSON::array({JSON::object(
-                                                     {{"id", 1}, {"frame", JSON::array({0, 0, 1000, 800})}})})}})),
-                     ClockMode::fake};
+  SimDesktop desktop{
+      Scene::parse(JSON::object(
+          {{"displays", JSON::array({JSON::object({{"id", 1}, {"frame", JSON::array({0, 0, 1000, 800})}})})},
+           {"apps", JSON::array({JSON::object({{"bundleId", "com.example.Canvas"}, {"pid", 700}})})},
+           {"windows", JSON::array({JSON::object({{"id", "canvas"},
+                                                  {"app", "com.example.Canvas"},
+                                                  {"bounds", JSON::array({0, 0, 1000, 800})}})})},
+           {"front", "com.example.Canvas"}})),
+      ClockMode::fake};
   Poster poster{desktop, desktop};
+  // The input is for the canvas's process.
+  const Receivers canvas{700};
 
   std::vector<std::string> log() { return desktop.log(); }
 };
@@ -49,7 +59,7 @@ TEST_F(PosterTest, ClickPostsMoveThenOneOrTwoPressesWithClickStates) {
   for (const auto& c : cases) {
     desktop.clearLog();
     Poster fresh(desktop, desktop);
-    fresh.click({10, 20}, c.right, c.count);
+    fresh.click({10, 20}, c.right, c.count, canvas);
     EXPECT_EQ(log(), c.expected) << "right " << c.right << " count " << c.count;
     EXPECT_EQ(fresh.lastPointer(), (Point{10, 20}));
     // The last post is the final up event, 45 ms of pauses before the end.
@@ -60,7 +70,7 @@ TEST_F(PosterTest, ClickPostsMoveThenOneOrTwoPressesWithClickStates) {
 
 TEST_F(PosterTest, EventsThatCannotBeCreatedAreSkippedButThePointerIsRemembered) {
   desktop.failEvents(true);
-  poster.click({5, 6}, false, 1);
+  poster.click({5, 6}, false, 1, canvas);
   EXPECT_EQ(poster.lastPointer(), (Point{5, 6}));
   EXPECT_FALSE(poster.lastPost().has_value());
   EXPECT_EQ(log(), (Log{"sleep 40ms", "sleep 15ms", "sleep 15ms", "sleep 30ms"}));
@@ -68,7 +78,7 @@ TEST_F(PosterTest, EventsThatCannotBeCreatedAreSkippedButThePointerIsRemembered)
 
 TEST_F(PosterTest, DragMovesPressesDragsFifteenStepsAndReleases) {
   Cancellation cancel;
-  poster.drag({0, 0}, {150, 30}, cancel);
+  poster.drag({0, 0}, {150, 30}, cancel, canvas);
   const Log entries = log();
   ASSERT_EQ(entries.size(), 3u + 15u * 2u + 1u);
   EXPECT_EQ(entries[0], "mouse moved 0,0");
@@ -85,13 +95,15 @@ TEST_F(PosterTest, DragMovesPressesDragsFifteenStepsAndReleases) {
 struct CancelAfterDrags : Input {
   CancelAfterDrags(SimDesktop& desktop, Cancellation& cancel, int afterDrags)
       : desktop(desktop), cancel(cancel), remaining(afterDrags) {}
-  bool post(const InputEvent& event) override {
-    const bool posted = desktop.post(event);
+  bool post(const InputEvent& event) override { return postFor(event, {700}).outcome == Delivery::Outcome::posted; }
+  Delivery postFor(const InputEvent& event, const Receivers& receivers) override {
+    const Delivery delivery = desktop.postFor(event, receivers);
     const auto* mouse = std::get_if<MouseEvent>(&event);
     if (mouse && mouse->type == MouseEvent::Type::down && remaining == 0) cancel.cancel();
     if (mouse && mouse->type == MouseEvent::Type::dragged && --remaining == 0) cancel.cancel();
-    return posted;
+    return delivery;
   }
+  void releaseAll() override { desktop.releaseAll(); }
   std::optional<Point> pointerLocation() override { return desktop.pointerLocation(); }
   double secondsSinceLastInput() override { return desktop.secondsSinceLastInput(); }
   bool secureInputOn() override { return desktop.secureInputOn(); }
@@ -114,7 +126,7 @@ TEST_F(PosterTest, CancelledDragReleasesTheButtonWhereItGotTo) {
     CancelAfterDrags input(desktop, cancel, c.afterDrags);
     Poster fresh(input, desktop);
     try {
-      fresh.drag({0, 0}, {150, 30}, cancel);
+      fresh.drag({0, 0}, {150, 30}, cancel, canvas);
       ADD_FAILURE() << "drag was not cancelled";
     } catch (const HelperError& error) {
       EXPECT_EQ(error.code, HelperError::Code::cancelled);
@@ -125,7 +137,7 @@ TEST_F(PosterTest, CancelledDragReleasesTheButtonWhereItGotTo) {
 }
 
 TEST_F(PosterTest, KeySetsTheSameFlagsOnDownAndUp) {
-  poster.key(KeyStroke{.keyCode = 17, .flags = 0x120000});
+  poster.key(KeyStroke{.keyCode = 17, .flags = 0x120000}, canvas);
   EXPECT_EQ(log(), (Log{"key down 17 flags 0x120000", "sleep 10ms", "key up 17 flags 0x120000", "sleep 10ms"}));
 }
 
@@ -154,7 +166,7 @@ TEST_F(PosterTest, ScrollPostsChunksWithTheSign) {
   for (const auto& c : cases) {
     desktop.clearLog();
     Cancellation cancel;
-    poster.scroll(c.amount, c.lines, c.vertical, c.sign, cancel);
+    poster.scroll(c.amount, c.lines, c.vertical, c.sign, cancel, canvas);
     Log scrolls;
     for (const auto& line : log()) {
       if (line.starts_with("scroll")) scrolls.push_back(line.substr(0, line.find(" at ")));
@@ -167,12 +179,12 @@ TEST_F(PosterTest, ScrollPostsChunksWithTheSign) {
 TEST_F(PosterTest, CancelledScrollPostsNothingMore) {
   Cancellation cancel;
   cancel.cancel();
-  EXPECT_THROW(poster.scroll(100, true, true, 1, cancel), HelperError);
+  EXPECT_THROW(poster.scroll(100, true, true, 1, cancel, canvas), HelperError);
   EXPECT_TRUE(log().empty());
 }
 
 TEST_F(PosterTest, TypeSendsTheWholeChunkAsOneEventPair) {
-  poster.type("hi \xF0\x9F\x98\x80");
+  poster.type("hi \xF0\x9F\x98\x80", canvas);
   EXPECT_EQ(log(), (Log{"key down 0 flags 0x0 text \"hi \xF0\x9F\x98\x80\"", "key up 0 flags 0x0 text \"hi \xF0\x9F\x98\x80\"",
                         "sleep 8ms"}));
 }
@@ -183,6 +195,22 @@ TEST_F(PosterTest, UsLayoutMapsCharactersToTheLowestKeyCode) {
   EXPECT_EQ(map.at("1"), 18);
   EXPECT_EQ(map.at("="), 24);
   for (const char* absent : {" ", "\r", "\t", "\x1b"}) EXPECT_FALSE(map.contains(absent)) << absent;
+}
+
+}  // namespace
+}  // namespace quorl
+
+namespace quorl {
+namespace {
+
+TEST_F(PosterTest, InputForAnotherProcessIsHeldBackAndNothingStaysPressed) {
+  const Receivers someoneElse{701};
+  EXPECT_THROW(poster.click({5, 6}, false, 1, someoneElse), WentElsewhere);
+  EXPECT_THROW(poster.key(KeyStroke{.keyCode = 17, .flags = 0}, someoneElse), WentElsewhere);
+  EXPECT_THROW(poster.type("hi", someoneElse), WentElsewhere);
+  const Log events = desktop.log();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "held back: pid 700"), 3);
+  for (const std::string& line : events) EXPECT_EQ(line.find("down"), std::string::npos) << line;
 }
 
 }  // namespace

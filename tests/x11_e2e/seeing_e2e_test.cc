@@ -167,8 +167,8 @@ TEST(Seeing, AnXServerThatGoesAwayEndsTheProcessWithStatusOne) {
   setenv("DISPLAY", session.c_str(), 1);
   EXPECT_EQ(errorOf(desktop.ask("hello")), "ok");
   display.end();
-  desktop.session().send(R"({"id":2,"cmd":"facts"})");
-  EXPECT_EQ(desktop.session().exitStatus(30), 1);
+  // Idle: no request comes; the process notices by itself, at once.
+  EXPECT_EQ(desktop.session().exitStatus(5), 1);
 }
 
 }  // namespace

@@ -36,17 +36,17 @@ class X11InputTest : public ::testing::Test {
 
   // Types as the "type" command does: in pieces, each one key event with its text, the guard's
   // facts (secure input among them) read before each.
-  void type(const std::string& text) {
+  void type(const std::string& text, const TypingProbe& probe) {
     for (const TextPiece& piece : textPieces(text, 20)) {
       ASSERT_EQ(piece.kind, TextPiece::Kind::text);
       ASSERT_FALSE(input_->secureInputOn());
-      poster_->type(piece.text);
+      poster_->type(piece.text, {probe.pid()});
     }
   }
-  void key(const std::string& combo) {
+  void key(const std::string& combo, const TypingProbe& probe) {
     const std::optional<KeyStroke> stroke = keyStroke(combo, currentLayoutKeyCodes(*input_));
     ASSERT_TRUE(stroke.has_value()) << combo;
-    poster_->key(*stroke);
+    poster_->key(*stroke, {probe.pid()});
   }
 
   std::unique_ptr<XConnection> connection_;
@@ -111,17 +111,17 @@ TEST_F(X11InputTest, KeyCharacterFollowsTheLayout) {
 
 TEST_F(X11InputTest, ClicksWithEitherButton) {
   TypingProbe probe;
-  poster_->click(TypingProbe::center(probe.box), false, 1);
+  poster_->click(TypingProbe::center(probe.box), false, 1, {probe.pid()});
   const std::optional<JSON> left = probe.waitFor([](const JSON& line) { return line.find("button") != nullptr; });
   ASSERT_TRUE(left.has_value());
   EXPECT_EQ(left->find("button")->asInt(), 1);
   EXPECT_EQ(left->find("x")->asDouble(), TypingProbe::center(probe.box).x);
-  poster_->click(TypingProbe::center(probe.box), true, 1);
+  poster_->click(TypingProbe::center(probe.box), true, 1, {probe.pid()});
   const std::optional<JSON> right = probe.waitFor([](const JSON& line) { return line.find("button") != nullptr; });
   ASSERT_TRUE(right.has_value());
   EXPECT_EQ(right->find("button")->asInt(), 3);
   // X11 has no click count: the application makes a double click of two clicks in quick succession.
-  poster_->click(TypingProbe::center(probe.box), false, 2);
+  poster_->click(TypingProbe::center(probe.box), false, 2, {probe.pid()});
   EXPECT_TRUE(probe.waitFor([](const JSON& line) { return line.find("double") != nullptr; }).has_value());
 }
 
@@ -130,7 +130,7 @@ TEST_F(X11InputTest, DragsASlider) {
   TypingProbe probe;
   const double y = TypingProbe::center(probe.slider).y;
   // The knob starts at the left end, at value 0.
-  poster_->drag({probe.slider.x + 6, y}, {probe.slider.x + probe.slider.width / 2, y}, notCancelled_);
+  poster_->drag({probe.slider.x + 6, y}, {probe.slider.x + probe.slider.width / 2, y}, notCancelled_, {probe.pid()});
   const double value = probe.settledValue("slider");
   EXPECT_GT(value, 35);
   EXPECT_LT(value, 65);
@@ -143,11 +143,11 @@ class TypingTest : public X11InputTest, public ::testing::WithParamInterface<con
 TEST_P(TypingTest, TypesTextExactly) {
   setLayout(GetParam());
   TypingProbe probe;
-  poster_->click(TypingProbe::center(probe.entry), false, 1);
+  poster_->click(TypingProbe::center(probe.entry), false, 1, {probe.pid()});
   const std::string text =
       "Hello, World! yz YZ @{}[]|~ 1+1=2; Grüße ÄÖÜ àéîõù ÆØÅ Ĳ ŁŚŹ Ωμέγα Привет ΣΑΣ 日本語 한국어 עברית "
       "😀🎉👍🏽 👩‍💻 🇩🇪 e\u0301 €£¥";
-  type(text);
+  type(text, probe);
   EXPECT_EQ(probe.waitForText(text), text);
 }
 
@@ -159,8 +159,8 @@ TEST_F(X11InputTest, TypesMoreCharactersThanThereAreSpareKeys) {
   std::string text;
   for (char32_t character = 0x4E00; character < 0x4E00 + 200; ++character) appendScalar(text, character);
   TypingProbe probe;
-  poster_->click(TypingProbe::center(probe.entry), false, 1);
-  type(text);
+  poster_->click(TypingProbe::center(probe.entry), false, 1, {probe.pid()});
+  type(text, probe);
   const std::string typed = probe.waitForText(text, 20);
   const size_t same = std::mismatch(typed.begin(), typed.end(), text.begin(), text.end()).first - typed.begin();
   EXPECT_EQ(typed, text) << "the same up to byte " << same << " of " << text.size() << ", then "
@@ -170,8 +170,8 @@ TEST_F(X11InputTest, TypesMoreCharactersThanThereAreSpareKeys) {
 TEST_F(X11InputTest, SpareKeysAreGivenBackOnceTypingStops) {
   const std::optional<CoreKeyMapping> before = CoreKeyMapping::read(connection_->xcb());
   TypingProbe probe;
-  poster_->click(TypingProbe::center(probe.entry), false, 1);
-  type("ÆØÅ ✓");
+  poster_->click(TypingProbe::center(probe.entry), false, 1, {probe.pid()});
+  type("ÆØÅ ✓", probe);
   ASSERT_EQ(probe.waitForText("ÆØÅ ✓"), "ÆØÅ ✓");
   EXPECT_NE(CoreKeyMapping::read(connection_->xcb()), before);
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -182,9 +182,9 @@ TEST_F(X11InputTest, SpareKeysAreGivenBackOnceTypingStops) {
 // stay bound until it has read them, even when that is long after the typing.
 TEST_F(X11InputTest, SpareKeysWaitForTheApplicationToReadThem) {
   TypingProbe probe;
-  poster_->click(TypingProbe::center(probe.entry), false, 1);
+  poster_->click(TypingProbe::center(probe.entry), false, 1, {probe.pid()});
   ASSERT_EQ(kill(probe.pid(), SIGSTOP), 0);
-  type("ÆØÅ ✓ Ωμέγα");
+  type("ÆØÅ ✓ Ωμέγα", probe);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   ASSERT_EQ(kill(probe.pid(), SIGCONT), 0);
   EXPECT_EQ(probe.waitForText("ÆØÅ ✓ Ωμέγα"), "ÆØÅ ✓ Ωμέγα");
@@ -194,14 +194,14 @@ TEST_F(X11InputTest, KeyCombinationsPressTheSameKeysOnEveryLayout) {
   for (const char* layout : {"us", "de"}) {
     setLayout(layout);
     TypingProbe probe;
-    poster_->click(TypingProbe::center(probe.entry), false, 1);
-    type("old text");
+    poster_->click(TypingProbe::center(probe.entry), false, 1, {probe.pid()});
+    type("old text", probe);
     ASSERT_EQ(probe.waitForText("old text"), "old text");
-    key("ctrl+a");
-    type("new");
+    key("ctrl+a", probe);
+    type("new", probe);
     EXPECT_EQ(probe.waitForText("new"), "new") << layout;
-    key("shift+arrowleft");
-    key("delete");
+    key("shift+arrowleft", probe);
+    key("delete", probe);
     EXPECT_EQ(probe.waitForText("ne"), "ne") << layout;
   }
 }
@@ -212,26 +212,26 @@ TEST_F(X11InputTest, ScrollsAListByLinesAndByPixels) {
   clock_.sleep(0.1);
 
   // Lines: one wheel step each; GTK 3 moves pow(page, 2/3) a step.
-  poster_->scroll(3, true, true, -1, notCancelled_);
+  poster_->scroll(3, true, true, -1, notCancelled_, {probe.pid()});
   const double page = *probe.waitFor([](const JSON& line) { return line.find("page") != nullptr; })->find("page")->asDouble();
   EXPECT_NEAR(probe.settledValue("vscroll"), 3 * std::pow(page, 2.0 / 3.0), 1);
-  poster_->scroll(3, true, true, 1, notCancelled_);
+  poster_->scroll(3, true, true, 1, notCancelled_, {probe.pid()});
   EXPECT_NEAR(probe.settledValue("vscroll"), 0, 1);
 
   // Pixels: about the distance asked, in both directions and on both axes.
   for (const int pixels : {100, 400, 1000}) {
-    poster_->scroll(pixels, false, true, -1, notCancelled_);
+    poster_->scroll(pixels, false, true, -1, notCancelled_, {probe.pid()});
     const double scrolled = probe.settledValue("vscroll");
     EXPECT_GT(scrolled, 0.6 * pixels) << pixels;
     EXPECT_LT(scrolled, 1.4 * pixels) << pixels;
-    poster_->scroll(pixels, false, true, 1, notCancelled_);
+    poster_->scroll(pixels, false, true, 1, notCancelled_, {probe.pid()});
     EXPECT_NEAR(probe.settledValue("vscroll"), 0, 1);
   }
-  poster_->scroll(300, false, false, -1, notCancelled_);
+  poster_->scroll(300, false, false, -1, notCancelled_, {probe.pid()});
   const double right = probe.settledValue("hscroll");
   EXPECT_GT(right, 0.6 * 300);
   EXPECT_LT(right, 1.4 * 300);
-  poster_->scroll(300, false, false, 1, notCancelled_);
+  poster_->scroll(300, false, false, 1, notCancelled_, {probe.pid()});
   EXPECT_NEAR(probe.settledValue("hscroll"), 0, 1);
 }
 

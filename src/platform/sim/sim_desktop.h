@@ -105,6 +105,8 @@ class SimDesktop final : public Accessibility,
 
   // --- Input ---
   bool post(const InputEvent& event) override;
+  Delivery postFor(const InputEvent& event, const Receivers& receivers) override;
+  void releaseAll() override;
   std::optional<Point> pointerLocation() override;
   double secondsSinceLastInput() override;
   bool secureInputOn() override;
@@ -180,12 +182,16 @@ class SimDesktop final : public Accessibility,
   bool setFocus(SimNode& node, bool focused);
 
   // Input effects (sim_input.cc).
+  bool postLocked(const InputEvent& event);
   void mouseEffect(const MouseEvent& event);
   void keyEffect(const KeyEvent& event);
   void click(SimNode& node);
   void insertText(SimNode& field, const std::string& text);
   void moveFocus(bool backwards);
   bool typesIntoSecureField(const KeyEvent& event);
+  // The process a pressing event would reach: the front application for keys, the window at the
+  // point for buttons and wheels; absent for a release or a move, which go out unchecked.
+  std::optional<std::optional<int32_t>> pressReceiver(const InputEvent& event);
 
   Image render(const SimDisplay& display, const std::vector<std::string>& bundleIds, PixelSize size);
 

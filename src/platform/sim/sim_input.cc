@@ -66,6 +66,10 @@ std::optional<char> typedCharacter(const KeyEvent& event) {
 
 bool SimDesktop::post(const InputEvent& event) {
   std::lock_guard lock(mutex_);
+  return postLocked(event);
+}
+
+bool SimDesktop::postLocked(const InputEvent& event) {
   if (eventsFail_) return false;
   lastInputAt_ = clockNow();
   if (const auto* mouse = std::get_if<MouseEvent>(&event)) {
@@ -95,6 +99,39 @@ bool SimDesktop::post(const InputEvent& event) {
            (scene_.pointer ? pointText(*scene_.pointer) : "nowhere"));
   }
   return true;
+}
+
+std::optional<std::optional<int32_t>> SimDesktop::pressReceiver(const InputEvent& event) {
+  if (const auto* key = std::get_if<KeyEvent>(&event)) {
+    if (!key->down) return std::nullopt;
+    return scene_.frontPid;
+  }
+  std::optional<Point> at = scene_.pointer;
+  if (const auto* mouse = std::get_if<MouseEvent>(&event)) {
+    if (mouse->type != MouseEvent::Type::down) return std::nullopt;
+    at = mouse->position;
+  }
+  SimWindow* window = at ? windowAt(*at, std::nullopt) : nullptr;
+  return window ? std::optional<int32_t>(window->pid) : std::optional<int32_t>();
+}
+
+Delivery SimDesktop::postFor(const InputEvent& event, const Receivers& receivers) {
+  std::lock_guard lock(mutex_);
+  if (eventsFail_) return Delivery{Delivery::Outcome::notCreated, std::nullopt};
+  if (std::optional<std::optional<int32_t>> receiver = pressReceiver(event)) {
+    if (!*receiver || std::find(receivers.begin(), receivers.end(), **receiver) == receivers.end()) {
+      record("held back: " + (*receiver ? "pid " + std::to_string(**receiver) : std::string("no receiver")));
+      return Delivery{Delivery::Outcome::elsewhere, *receiver};
+    }
+  }
+  return Delivery{postLocked(event) ? Delivery::Outcome::posted : Delivery::Outcome::notCreated, std::nullopt};
+}
+
+void SimDesktop::releaseAll() {
+  std::lock_guard lock(mutex_);
+  pressed_.reset();
+  eventsFail_ = true;
+  record("released all");
 }
 
 bool SimDesktop::typesIntoSecureField(const KeyEvent& event) {

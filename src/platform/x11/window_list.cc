@@ -259,17 +259,7 @@ void fillPidsFromServer(Reader& reader, std::vector<XWindow>& windows) {
     cookies.emplace_back(&window, xcb_res_query_client_ids(reader.xcb(), 1, &pidOfOwner));
   }
   for (auto& [window, cookie] : cookies) {
-    const auto reply = reader.reply(cookie);
-    if (!reply) continue;
-    for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem > 0;
-         xcb_res_client_id_value_next(&ids)) {
-      const auto& [asked, length] = *ids.data;
-      if ((asked.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
-          xcb_res_client_id_value_value_length(ids.data) >= 1) {
-        window->pid = static_cast<int32_t>(*xcb_res_client_id_value_value(ids.data));
-        break;
-      }
-    }
+    if (const auto reply = reader.reply(cookie)) window->pid = localClientPid(*reply);
   }
 }
 
@@ -320,6 +310,16 @@ std::vector<Candidate> candidates(Reader& reader, const TopLevel& top) {
 }
 
 }  // namespace
+
+std::optional<int32_t> localClientPid(const xcb_res_query_client_ids_reply_t& reply) {
+  for (auto ids = xcb_res_query_client_ids_ids_iterator(&reply); ids.rem > 0; xcb_res_client_id_value_next(&ids)) {
+    if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+        xcb_res_client_id_value_value_length(ids.data) >= 1) {
+      return static_cast<int32_t>(*xcb_res_client_id_value_value(ids.data));
+    }
+  }
+  return std::nullopt;
+}
 
 std::vector<XWindow> listWindows(XConnection& connection) {
   Reader reader(connection);

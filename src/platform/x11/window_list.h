@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <xcb/res.h>
+
 #include "platform/x11/x_connection.h"
 #include "screen/geometry.h"
 
@@ -41,6 +43,9 @@ struct XWindow {
 // windows and the override-redirect ones (menus, pop-ups) among them, each where its frame sits
 // among the root's children. Empty when the display cannot be read.
 std::vector<XWindow> listWindows(XConnection& connection);
+
+// The process of the local client an X-Resource client-id reply names; absent when it names none.
+std::optional<int32_t> localClientPid(const xcb_res_query_client_ids_reply_t& reply);
 
 // The process of the topmost on-screen window at a point; absent when no window there says.
 std::optional<int32_t> windowOwnerAt(XConnection& connection, Point point);

@@ -27,6 +27,8 @@ X11Desktop::X11Desktop()
       input_(connection_.get()),
       windowServer_(connection_.get()),
       workspace_(connection_.get(), [this] { return accessibility_.applications(); }),
-      capture_(connection_.get(), [this](const XWindow& window) { return workspace_.bundleIdOf(window); }) {}
+      capture_(connection_.get(), [this](const XWindow& window) { return workspace_.bundleIdOf(window); }) {
+  if (connection_) connection_->watchForLoss();
+}
 
 }  // namespace quorl

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/x11/input_receiver.h"
 #include "platform/x11/x_connection.h"
 #include "platform/x11/xkb_round_trip.h"
 
@@ -35,6 +36,14 @@ int32_t wheelSteps(int32_t pixels, int32_t windowExtent) {
   return std::max<int32_t>(1, static_cast<int32_t>(std::lround(std::abs(pixels) / perStep)));
 }
 
+constexpr Delivery notCreated{Delivery::Outcome::notCreated, std::nullopt};
+
+Delivery outcome(bool created) {
+  return Delivery{created ? Delivery::Outcome::posted : Delivery::Outcome::notCreated, std::nullopt};
+}
+
+uint32_t buttonBit(uint8_t button) { return uint32_t{1} << button; }
+
 }  // namespace
 
 X11Input::X11Input(XConnection* connection) : connection_(connection) {
@@ -47,10 +56,79 @@ X11Input::X11Input(XConnection* connection) : connection_(connection) {
   keyboard_ = XkbKeyboard::open(xcb, connection_->name());
 }
 
-bool X11Input::post(const InputEvent& event) {
-  if (const auto* mouse = std::get_if<MouseEvent>(&event)) return postMouse(*mouse);
-  if (const auto* scroll = std::get_if<ScrollEvent>(&event)) return postScroll(*scroll);
-  return postKey(std::get<KeyEvent>(event));
+bool X11Input::post(const InputEvent& event) { return deliver(event, nullptr).outcome == Delivery::Outcome::posted; }
+
+Delivery X11Input::postFor(const InputEvent& event, const Receivers& receivers) { return deliver(event, &receivers); }
+
+Delivery X11Input::deliver(const InputEvent& event, const Receivers* receivers) {
+  if (!xtest_ || released_) return notCreated;
+  // Where a press would go is read with the server held, and the press goes out before it is
+  // let go: no other client can move the focus, map a window or take a grab in between.
+  const auto elsewhere = [&](const InputReceiver& receiver) -> std::optional<Delivery> {
+    if (receivers == nullptr) return std::nullopt;
+    if (receiver.pid && std::find(receivers->begin(), receivers->end(), *receiver.pid) != receivers->end()) {
+      return std::nullopt;
+    }
+    return Delivery{Delivery::Outcome::elsewhere, receiver.pid};
+  };
+  xcb_connection_t* xcb = connection_->xcb();
+  std::unique_lock pointerGuard(pointerLock_, std::defer_lock);
+  if (!std::holds_alternative<KeyEvent>(event)) {
+    pointerGuard.lock();
+    if (released_) return notCreated;
+  }
+  if (const auto* mouse = std::get_if<MouseEvent>(&event)) {
+    // Moves press nothing, and a release must always go out.
+    if (mouse->type != MouseEvent::Type::down) return outcome(postMouse(*mouse));
+    ServerHold hold(xcb);
+    // The press lands wherever the pointer is: put it there first.
+    xcb_test_fake_input(xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, connection_->root(), coordinate(mouse->position.x),
+                        coordinate(mouse->position.y), 0);
+    if (std::optional<Delivery> refused = elsewhere(pointerReceiver(*connection_))) return *refused;
+    return outcome(postMouse(*mouse));
+  }
+  if (const auto* scroll = std::get_if<ScrollEvent>(&event)) {
+    ServerHold hold(xcb);
+    if (std::optional<Delivery> refused = elsewhere(pointerReceiver(*connection_))) return *refused;
+    return outcome(postScroll(*scroll));
+  }
+  if (!keyboard_) return notCreated;
+  const auto& key = std::get<KeyEvent>(event);
+  const KeyGate gate = [&](const std::optional<KeyShortcut>& shortcut) -> std::optional<Delivery> {
+    if (receivers == nullptr) return std::nullopt;
+    if (std::optional<Delivery> refused = elsewhere(keyboardReceiver(*connection_))) return refused;
+    if (!shortcut) return std::nullopt;
+    // A combination another client grabbed (a window manager's shortcut) would go to it.
+    if (std::optional<InputReceiver> holder = shortcutHolder(*connection_, shortcut->key, shortcut->modifiers)) {
+      return Delivery{Delivery::Outcome::elsewhere, holder->pid};
+    }
+    return std::nullopt;
+  };
+  // The whole text goes with the key-down; its key-up has nothing left to do.
+  if (key.text) return key.down ? keyboard_->type(*key.text, gate) : outcome(true);
+  return keyboard_->press(key.down, key.keyCode, key.flags, gate);
+}
+
+void X11Input::releaseAll() {
+  if (connection_ == nullptr || released_.exchange(true)) return;
+  if (keyboard_) keyboard_->releaseAll();
+  if (!xtest_) return;
+  std::lock_guard guard(pointerLock_);
+  const uint32_t pressed = pressedButtons_.exchange(0);
+  for (uint8_t button = leftButton; button <= rightButton; ++button) {
+    if ((pressed & buttonBit(button)) != 0) fakeButton(button, false);
+  }
+  sync();
+}
+
+void X11Input::fakeButton(uint8_t button, bool down) {
+  xcb_test_fake_input(connection_->xcb(), down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME,
+                      XCB_NONE, 0, 0, 0);
+  if (down) {
+    pressedButtons_ |= buttonBit(button);
+  } else {
+    pressedButtons_ &= ~buttonBit(button);
+  }
 }
 
 void X11Input::sync() {
@@ -59,16 +137,13 @@ void X11Input::sync() {
 }
 
 bool X11Input::postMouse(const MouseEvent& event) {
-  if (!xtest_) return false;
   xcb_connection_t* xcb = connection_->xcb();
   // Button events happen where the pointer is, so every event first puts it at its position.
   // X11 has no click count: applications count clicks by time and place themselves.
   xcb_test_fake_input(xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, connection_->root(), coordinate(event.position.x),
                       coordinate(event.position.y), 0);
   if (event.type == MouseEvent::Type::down || event.type == MouseEvent::Type::up) {
-    const uint8_t button = event.button == MouseButton::left ? leftButton : rightButton;
-    xcb_test_fake_input(xcb, event.type == MouseEvent::Type::down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, button,
-                        XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    fakeButton(event.button == MouseButton::left ? leftButton : rightButton, event.type == MouseEvent::Type::down);
   }
   sync();
   return true;
@@ -83,7 +158,6 @@ void X11Input::clickButton(uint8_t button, int32_t count) {
 }
 
 bool X11Input::postScroll(const ScrollEvent& event) {
-  if (!xtest_) return false;
   int32_t vertical = std::abs(event.wheel1);
   int32_t horizontal = std::abs(event.wheel2);
   if (event.unit == ScrollUnit::pixel && (vertical != 0 || horizontal != 0)) {
@@ -110,15 +184,6 @@ bool X11Input::postScroll(const ScrollEvent& event) {
   return true;
 }
 
-bool X11Input::postKey(const KeyEvent& event) {
-  if (!xtest_ || !keyboard_) return false;
-  if (event.text) {
-    // The whole text goes with the key-down; its key-up has nothing left to do.
-    return !event.down || keyboard_->type(*event.text);
-  }
-  return keyboard_->press(event.down, event.keyCode, event.flags);
-}
-
 std::optional<Point> X11Input::pointerLocation() {
   if (connection_ == nullptr) return std::nullopt;
   xcb_connection_t* xcb = connection_->xcb();
@@ -139,21 +204,12 @@ double X11Input::secondsSinceLastInput() {
 
 bool X11Input::secureInputOn() {
   // X11 has no secure input switch. A password prompt that wants to be safe from other clients
-  // grabs the keyboard, so a grab held by another client stands for it: our own grab fails then.
-  // When it succeeds it is let go at once; the focused window sees a focus-out and focus-in
-  // (mode NotifyGrab / NotifyUngrab) meanwhile.
+  // grabs the keyboard, so a grab held by another client stands for it; a menu grabs it too, but
+  // shows its pop-up. The probe grabs the focus window itself, so the focus does not move: the
+  // person's window sees no focus-out and focus-in for it.
   if (connection_ == nullptr) return false;
-  xcb_connection_t* xcb = connection_->xcb();
-  XcbReply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
-      xcb, xcb_grab_keyboard(xcb, 0, connection_->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-      nullptr));
-  if (!reply) return false;
-  if (reply->status == XCB_GRAB_STATUS_SUCCESS) {
-    xcb_ungrab_keyboard(xcb, XCB_CURRENT_TIME);
-    xcb_flush(xcb);
-    return false;
-  }
-  return reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED || reply->status == XCB_GRAB_STATUS_FROZEN;
+  ServerHold hold(connection_->xcb());
+  return keyboardHeldWithoutPopup(*connection_);
 }
 
 std::optional<std::string> X11Input::keyCharacter(uint16_t keyCode) {

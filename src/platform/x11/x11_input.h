@@ -3,7 +3,9 @@
 // Input on an X11 desktop: pointer, wheel and keys through XTest, the layout through XKB, the
 // idle time from the screensaver extension.
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -21,23 +23,33 @@ class X11Input final : public Input {
   explicit X11Input(XConnection* connection);
 
   bool post(const InputEvent& event) override;
+  Delivery postFor(const InputEvent& event, const Receivers& receivers) override;
+  void releaseAll() override;
   std::optional<Point> pointerLocation() override;
   double secondsSinceLastInput() override;
   bool secureInputOn() override;
   std::optional<std::string> keyCharacter(uint16_t keyCode) override;
 
  private:
+  // Posts an event, checked against `receivers` unless null.
+  Delivery deliver(const InputEvent& event, const Receivers* receivers);
   bool postMouse(const MouseEvent& event);
   bool postScroll(const ScrollEvent& event);
-  bool postKey(const KeyEvent& event);
   // Presses and releases a pointer button `count` times.
   void clickButton(uint8_t button, int32_t count);
+  void fakeButton(uint8_t button, bool down);
   void sync();
 
   XConnection* connection_;
   bool xtest_ = false;
   bool screensaver_ = false;
   std::unique_ptr<XkbKeyboard> keyboard_;
+  // The buttons this process holds down, one bit per button number.
+  std::atomic<uint32_t> pressedButtons_ = 0;
+  // Serializes pointer posts with releaseAll, so that no press follows the release.
+  std::mutex pointerLock_;
+  // Set by releaseAll: nothing is posted any more.
+  std::atomic<bool> released_ = false;
 };
 
 }  // namespace quorl

@@ -2,10 +2,12 @@
 
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace quorl {
 
@@ -61,6 +63,19 @@ xcb_atom_t XConnection::atom(std::string_view name) {
   }
   atoms_.emplace(key, reply->atom);
   return reply->atom;
+}
+
+void XConnection::watchForLoss() {
+  // Asking only for the peer's hang-up, poll wakes when the server goes away and not for the
+  // events and replies that arrive meanwhile, which stay for the connection's readers.
+  std::thread([this] {
+    pollfd socket{xcb_get_file_descriptor(xcb_), POLLRDHUP, 0};
+    for (;;) {
+      if (poll(&socket, 1, -1) > 0 && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        onLostServer(display_);
+      }
+    }
+  }).detach();
 }
 
 void XConnection::checkAlive() {

@@ -39,6 +39,9 @@ class XConnection {
   // Ends the process as the I/O error handler does when the connection has broken; call after a
   // reply came back empty.
   void checkAlive();
+  // Watches the connection from a thread of its own and ends the process the same way as soon
+  // as the server goes away, also while no request is running.
+  void watchForLoss();
 
  private:
   XConnection(Display* display, std::string name);

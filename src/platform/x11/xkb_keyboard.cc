@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/x11/input_receiver.h"
 #include "platform/x11/x_connection.h"
 #include "platform/x11/xkb_key_positions.h"
 #include "platform/x11/xkb_round_trip.h"
@@ -31,18 +32,22 @@ constexpr auto readerWait = std::chrono::seconds(3);
 // the start of the burst still counts.
 constexpr auto layoutRecheck = std::chrono::milliseconds(20);
 
-// The modifier flags of the platform and the modifier keys that stand for them. fn has none: a
-// PC keyboard handles it in its firmware and never sends it.
+// The modifier flags of the platform, the modifier keys that stand for them and the core
+// modifier each sets in the standard modifier map of the XKB rules (Super on Mod4, Alt on Mod1).
+// fn has none: a PC keyboard handles it in its firmware and never sends it.
 struct ModifierKey {
   uint64_t flag;
   xkb_keysym_t keysym;
+  uint16_t coreMask;
 };
 constexpr std::array<ModifierKey, 4> modifierKeys{{
-    {0x100000, XKB_KEY_Super_L},  // command
-    {0x40000, XKB_KEY_Control_L},
-    {0x80000, XKB_KEY_Alt_L},  // option
-    {0x20000, XKB_KEY_Shift_L},
+    {0x100000, XKB_KEY_Super_L, XCB_MOD_MASK_4},  // command
+    {0x40000, XKB_KEY_Control_L, XCB_MOD_MASK_CONTROL},
+    {0x80000, XKB_KEY_Alt_L, XCB_MOD_MASK_1},  // option
+    {0x20000, XKB_KEY_Shift_L, XCB_MOD_MASK_SHIFT},
 }};
+constexpr Delivery notCreated{Delivery::Outcome::notCreated, std::nullopt};
+constexpr Delivery posted{Delivery::Outcome::posted, std::nullopt};
 
 }  // namespace
 
@@ -70,12 +75,27 @@ XkbKeyboard::~XkbKeyboard() {
   }
   restoreSignal_.notify_all();
   restorer_.join();
+  releaseAll();
+}
+
+void XkbKeyboard::releaseAll() {
   // Keys typed just before the end still need their spare keys until they are read.
   if (!spareKeys_.empty()) awaitReader(readerWait);
   std::lock_guard guard(lock_);
+  released_ = true;
   for (const xkb_keycode_t key : heldModifiers_) fakeKey(key, false);
+  heldModifiers_.clear();
   spareKeys_.restore();
   roundTrip(connection_);
+}
+
+uint16_t XkbKeyboard::coreModifiers(uint64_t flags) const {
+  // The first eight modifiers of a keymap read from the server are the core ones, in order.
+  auto mask = static_cast<uint16_t>(lockState_.lockedMods & 0xFF);
+  for (const ModifierKey& modifier : modifierKeys) {
+    if ((flags & modifier.flag) != 0) mask |= modifier.coreMask;
+  }
+  return mask;
 }
 
 bool XkbKeyboard::refresh() {
@@ -107,20 +127,25 @@ void XkbKeyboard::fakeKey(xkb_keycode_t key, bool down) {
                       XCB_NONE, 0, 0, 0);
 }
 
-bool XkbKeyboard::press(bool down, uint16_t keyCode, uint64_t flags) {
+Delivery XkbKeyboard::press(bool down, uint16_t keyCode, uint64_t flags, const KeyGate& gate) {
   std::lock_guard guard(lock_);
   const std::optional<std::string_view> name = xkbKeyName(keyCode);
-  if (!name || !refresh()) return false;
+  if (!name || !refresh()) return notCreated;
   const std::optional<xkb_keycode_t> key = keymap_->keyNamed(*name);
-  if (!key) return false;
+  if (!key) return notCreated;
   std::vector<xkb_keycode_t> modifiers;
   for (const ModifierKey& modifier : modifierKeys) {
     if ((flags & modifier.flag) == 0) continue;
     const std::optional<xkb_keycode_t> modifierKey = keymap_->keyWithKeysym(modifier.keysym);
-    if (!modifierKey) return false;
+    if (!modifierKey) return notCreated;
     if (*modifierKey != *key) modifiers.push_back(*modifierKey);
   }
+  std::optional<ServerHold> hold;
   if (down) {
+    if (released_) return notCreated;
+    hold.emplace(connection_);
+    const KeyShortcut shortcut{static_cast<xcb_keycode_t>(*key), coreModifiers(flags)};
+    if (std::optional<Delivery> refused = gate(shortcut)) return *refused;
     // Modifier keys held for an earlier press that this one does not want are let go first.
     for (const xkb_keycode_t held : heldModifiers_) {
       if (std::find(modifiers.begin(), modifiers.end(), held) == modifiers.end()) fakeKey(held, false);
@@ -136,10 +161,10 @@ bool XkbKeyboard::press(bool down, uint16_t keyCode, uint64_t flags) {
     heldModifiers_.clear();
   }
   roundTrip(connection_);
-  return true;
+  return posted;
 }
 
-bool XkbKeyboard::type(std::string_view text) {
+Delivery XkbKeyboard::type(std::string_view text, const KeyGate& gate) {
   std::vector<char32_t> characters;
   for (size_t at = 0; at < text.size();) {
     const Scalar scalar = decodeScalar(text, at);
@@ -147,7 +172,7 @@ bool XkbKeyboard::type(std::string_view text) {
     at += scalar.length;
   }
   std::unique_lock guard(lock_);
-  if (!refresh()) return false;
+  if (!refresh()) return notCreated;
   std::vector<char32_t> missing;
   for (const char32_t character : characters) {
     if (!typable().contains(character)) missing.push_back(character);
@@ -155,11 +180,11 @@ bool XkbKeyboard::type(std::string_view text) {
   if (!missing.empty()) {
     std::vector<xkb_keycode_t> freeKeys = keymap_->keysWithoutSymbols();
     if (spareKeys_.needsBoundKeys(missing, freeKeys)) awaitReader(readerWait);
-    if (!spareKeys_.bind(missing, freeKeys) || !refresh()) return false;
+    if (!spareKeys_.bind(missing, freeKeys) || !refresh()) return notCreated;
     const auto bound = steady_clock::now();
     // What the keys type now is read back from the server rather than assumed.
     for (const char32_t character : missing) {
-      if (!typable().contains(character)) return false;
+      if (!typable().contains(character)) return notCreated;
     }
     // The keys just bound must not be given back while the lock is let go for the wait.
     restoreAt_ = bound + restoreDelay;
@@ -168,12 +193,15 @@ bool XkbKeyboard::type(std::string_view text) {
     if (!awaitReader(keymapSettle)) std::this_thread::sleep_until(bound + keymapSettle);
     guard.lock();
     // A new layout may have come meanwhile.
-    if (!refresh()) return false;
+    if (!refresh()) return notCreated;
     for (const char32_t character : characters) {
-      if (!typable().contains(character)) return false;
+      if (!typable().contains(character)) return notCreated;
     }
   }
+  if (released_) return notCreated;
   spareKeys_.use(characters);
+  ServerHold hold(connection_);
+  if (std::optional<Delivery> refused = gate(std::nullopt)) return *refused;
   for (const char32_t character : characters) {
     const KeyChord& chord = typable().at(character);
     for (const xkb_keycode_t modifier : chord.modifiers) fakeKey(modifier, true);
@@ -186,7 +214,7 @@ bool XkbKeyboard::type(std::string_view text) {
     restoreAt_ = steady_clock::now() + restoreDelay;
     restoreSignal_.notify_all();
   }
-  return true;
+  return posted;
 }
 
 std::optional<std::string> XkbKeyboard::keyCharacter(uint16_t keyCode) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,11 +20,24 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/x11/xkb_focus_ping.h"
 #include "platform/x11/xkb_keymap.h"
 #include "platform/x11/xkb_spare_keys.h"
 
 namespace quorl {
+
+// A key pressed with modifiers, as a passive grab names it: the keycode and the core modifier
+// mask in effect (the modifiers held and the locked ones).
+struct KeyShortcut {
+  xcb_keycode_t key = 0;
+  uint16_t modifiers = 0;
+};
+
+// Runs with the X server held, just before keys go out: answers why they must not (the keys
+// are held back then), or nothing to let them go. A key press names its shortcut; typed text
+// has none.
+using KeyGate = std::function<std::optional<Delivery>(const std::optional<KeyShortcut>& shortcut)>;
 
 class XkbKeyboard {
  public:
@@ -34,13 +48,17 @@ class XkbKeyboard {
   XkbKeyboard& operator=(const XkbKeyboard&) = delete;
 
   // Presses (down) or releases (up) the key at the position of an Apple virtual key code. On the
-  // way down the modifier keys of `flags` go down first; on the way up they are released after
-  // the key. False when the key or a modifier key has no keycode (nothing is pressed then).
-  bool press(bool down, uint16_t keyCode, uint64_t flags);
+  // way down the modifier keys of `flags` go down first, once `gate` lets them; on the way up
+  // they are released after the key. Not created when the key or a modifier key has no keycode
+  // (nothing is pressed then).
+  Delivery press(bool down, uint16_t keyCode, uint64_t flags, const KeyGate& gate);
   // Types `text` exactly, each character with the key and shift level that types it on the
-  // current layout, or bound for the moment to a spare key. False when some character cannot
-  // be typed (nothing is typed then).
-  bool type(std::string_view text);
+  // current layout, or bound for the moment to a spare key, once `gate` lets the keys go. Not
+  // created when some character cannot be typed (nothing is typed then).
+  Delivery type(std::string_view text, const KeyGate& gate);
+  // Lets go of the modifier keys still held and gives back the spare keys; presses and types
+  // nothing afterwards. For the end of the process.
+  void releaseAll();
   // What the key position types with no modifier on the current layout.
   std::optional<std::string> keyCharacter(uint16_t keyCode);
 
@@ -52,6 +70,8 @@ class XkbKeyboard {
   bool refresh();
   const std::unordered_map<char32_t, KeyChord>& typable();
   void fakeKey(xkb_keycode_t key, bool down);
+  // The core modifier mask of the modifier keys for `flags` with the locked modifiers.
+  uint16_t coreModifiers(uint64_t flags) const;
   // Waits until the focused application has read the events sent so far, at most `timeout`;
   // false when it did not say so (no application to ask, or no answer in time).
   bool awaitReader(std::chrono::milliseconds timeout);
@@ -74,6 +94,8 @@ class XkbKeyboard {
   std::condition_variable restoreSignal_;
   std::optional<std::chrono::steady_clock::time_point> restoreAt_;
   bool stopping_ = false;
+  // Set by releaseAll: nothing is pressed any more.
+  bool released_ = false;
   std::thread restorer_;
 };
 

@@ -1,15 +1,90 @@
 #include "platform/x11/xkb_spare_keys.h"
 
+#include <signal.h>
+#include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <cstring>
+#include <cerrno>
+#include <charconv>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "platform/x11/x_connection.h"
 #include "platform/x11/xkb_protocol.h"
 
 namespace quorl {
+
+namespace {
+
+constexpr std::string_view markPrefix = "_QUORL_SPARE_KEYS_";
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name) {
+  XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr));
+  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The process a mark names, when the name is a mark.
+std::optional<pid_t> markOwner(std::string_view name) {
+  if (!name.starts_with(markPrefix)) return std::nullopt;
+  name.remove_prefix(markPrefix.size());
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+  if (error != std::errc() || end != name.data() + name.size() || pid <= 0) return std::nullopt;
+  return pid;
+}
+
+bool running(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+
+}  // namespace
+
+SpareKeys::SpareKeys(xcb_connection_t* connection, int32_t deviceId) : connection_(connection), deviceId_(deviceId) {
+  reclaimLeftovers();
+  markAtom_ = internAtom(connection_, std::string(markPrefix) + std::to_string(getpid()));
+}
+
+xcb_window_t SpareKeys::root() const { return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root; }
+
+void SpareKeys::mark() {
+  if (markAtom_ == XCB_ATOM_NONE) return;
+  if (bound_.empty()) {
+    xcb_delete_property(connection_, root(), markAtom_);
+    return;
+  }
+  std::vector<uint32_t> keys;
+  for (const BoundKey& bound : bound_) keys.push_back(bound.key);
+  xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root(), markAtom_, XCB_ATOM_CARDINAL, 32,
+                      static_cast<uint32_t>(keys.size()), keys.data());
+}
+
+void SpareKeys::reclaimLeftovers() {
+  XcbReply<xcb_list_properties_reply_t> properties(
+      xcb_list_properties_reply(connection_, xcb_list_properties(connection_, root()), nullptr));
+  if (!properties) return;
+  const xcb_atom_t* atoms = xcb_list_properties_atoms(properties.get());
+  const int count = xcb_list_properties_atoms_length(properties.get());
+  std::vector<xcb_get_atom_name_cookie_t> names;
+  for (int i = 0; i < count; ++i) names.push_back(xcb_get_atom_name(connection_, atoms[i]));
+  for (int i = 0; i < count; ++i) {
+    XcbReply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(connection_, names[i], nullptr));
+    if (!name) continue;
+    const std::optional<pid_t> owner =
+        markOwner(std::string_view(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get())));
+    if (!owner || running(*owner)) continue;
+    XcbReply<xcb_get_property_reply_t> marked(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 1, root(), atoms[i], XCB_ATOM_CARDINAL, 0, 256), nullptr));
+    if (!marked || marked->format != 32) continue;
+    const auto* keys = static_cast<const uint32_t*>(xcb_get_property_value(marked.get()));
+    std::vector<BoundKey> cleared;
+    for (int k = 0; k < xcb_get_property_value_length(marked.get()) / 4; ++k) {
+      cleared.push_back(BoundKey{static_cast<xkb_keycode_t>(keys[k]), {XKB_KEY_NoSymbol, XKB_KEY_NoSymbol}, 0});
+    }
+    send(cleared);
+  }
+}
 
 bool SpareKeys::isBound(xkb_keycode_t key) const {
   return std::any_of(bound_.begin(), bound_.end(), [&](const BoundKey& bound) { return bound.key == key; });
@@ -70,6 +145,7 @@ bool SpareKeys::bind(const std::vector<char32_t>& characters, const std::vector<
     std::erase_if(bound_, [&](const BoundKey& bound) { return bound.key == key.key; });
     bound_.push_back(key);
   }
+  mark();
   return true;
 }
 
@@ -84,10 +160,12 @@ void SpareKeys::use(const std::vector<char32_t>& characters) {
 }
 
 void SpareKeys::forgetReplaced(const CoreKeyMapping& mapping) {
+  const size_t before = bound_.size();
   std::erase_if(bound_, [&](const BoundKey& bound) {
     const std::vector<xcb_keysym_t> keysyms = mapping.keysymsOf(static_cast<xcb_keycode_t>(bound.key));
     return keysyms.size() < 2 || keysyms[0] != bound.keysyms[0] || keysyms[1] != bound.keysyms[1];
   });
+  if (bound_.size() != before) mark();
 }
 
 void SpareKeys::restore() {
@@ -96,6 +174,7 @@ void SpareKeys::restore() {
   for (BoundKey& key : cleared) key.keysyms[0] = key.keysyms[1] = XKB_KEY_NoSymbol;
   bound_.clear();
   send(cleared);
+  mark();
 }
 
 bool SpareKeys::send(const std::vector<BoundKey>& keys) {

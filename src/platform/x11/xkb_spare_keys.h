@@ -8,6 +8,10 @@
 // the window manager and every application reload their keymaps (openbox takes about 100 ms
 // each, measured under Xvfb), and the spare keys are scattered, which the core request (one
 // range of keys) would turn into a change per key.
+//
+// The keys bound are marked on the root window (the property _QUORL_SPARE_KEYS_<pid>, the
+// keycodes), so that what a process killed before it could give back is given back by the next
+// one to start.
 
 #include <xcb/xcb.h>
 
@@ -20,7 +24,8 @@ namespace quorl {
 
 class SpareKeys {
  public:
-  SpareKeys(xcb_connection_t* connection, int32_t deviceId) : connection_(connection), deviceId_(deviceId) {}
+  // Gives back the keys that processes no longer running left marked.
+  SpareKeys(xcb_connection_t* connection, int32_t deviceId);
   ~SpareKeys() { restore(); }
   SpareKeys(const SpareKeys&) = delete;
   SpareKeys& operator=(const SpareKeys&) = delete;
@@ -52,11 +57,17 @@ class SpareKeys {
   // Gives these keys their keysyms on two levels (none for NoSymbol), all in one request; false
   // when the server refused it.
   bool send(const std::vector<BoundKey>& keys);
+  // Marks the keys bound now on the root window; no mark when none is.
+  void mark();
+  void reclaimLeftovers();
+
+  xcb_window_t root() const;
 
   xcb_connection_t* connection_;
   int32_t deviceId_;
   std::vector<BoundKey> bound_;
   uint64_t uses_ = 0;
+  xcb_atom_t markAtom_ = XCB_ATOM_NONE;
 };
 
 }  // namespace quorl
