@@ -82,9 +82,9 @@ std::optional<JSON> click(std::string_view kind) {
 }
 
 std::optional<JSON> type(std::string_view focusedKind, std::string_view text, bool submit) {
-  // Control characters press keys that act (tab moves the focus, return submits, escape
-  // cancels, backspace deletes): that is not plain typing.
-  if (focusedKind == "text_field" && !submit && !holdsControlCharacter(text)) return std::nullopt;
+  // Control characters other than line breaks press keys that act too (tab moves the focus,
+  // escape cancels, backspace deletes): that is not plain typing either.
+  if (focusedKind == "text_field" && !pressesReturn(text, submit) && !holdsControlCharacter(text)) return std::nullopt;
   return Refusal::needsApprovalAtAction();
 }
 
