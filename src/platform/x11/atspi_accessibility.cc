@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/x11/atspi_shown.h"
+#include "platform/x11/atspi_text.h"
 #include "platform/x11/atspi_tree.h"
 
 namespace quorl {
@@ -288,9 +290,11 @@ std::optional<AXValue> AtspiAccessibility::nodeAttribute(const AtspiRef& ref, st
     return elementOf(node.parent);
   }
   if (name == "AXChildren") {
-    facts_.readChildren({&node});
-    if (!node.children) return std::nullopt;
-    return elementsOf(*node.children);
+    // Only what a person can see: closed menus, background tabs and elements scrolled away are
+    // left out with everything inside them.
+    std::optional<std::vector<AtspiRef>> shown = shownChildren(facts_, node);
+    if (!shown) return std::nullopt;
+    return elementsOf(*shown);
   }
   if (name == "AXPosition" || name == "AXSize") {
     facts_.readExtents({&node});
@@ -320,7 +324,7 @@ std::optional<AXValue> AtspiAccessibility::nodeAttribute(const AtspiRef& ref, st
     }
     facts_.readExtras({&node});
     if (node.value) return *node.value;
-    if (node.text) return text(*node.text);
+    if (node.text) return text(displayedText(facts_, node));
     return std::nullopt;
   }
   if (name == "AXPlaceholderValue") {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/x11/atspi_shown.h"
+#include "platform/x11/atspi_text.h"
+#include "platform/x11/atspi_visibility.h"
+
 namespace quorl {
 namespace {
 
@@ -269,10 +273,9 @@ std::optional<std::vector<AtspiRef>> AtspiFacts::visibleChildren(NodeFacts& list
   if (!list.children) return std::nullopt;
   const std::vector<AtspiRef>& children = *list.children;
   std::optional<Rect> area = visibleArea(list);
+  if (std::optional<Rect> outer = childAreaOf(*this, list)) area = area ? intersection(*area, *outer) : outer;
   auto isVisible = [&](const NodeFacts& child) {
-    // Without extents to compare, the state decides.
-    return child.statesRead && (child.states & atspi_state::showing) &&
-           (!area || !child.extents || child.extents->overlap(*area) > 0);
+    return child.statesRead && isOnScreen(child.role, child.states, child.extents, area);
   };
   // Reads the states and extents of the children in [begin, end) and answers which are visible.
   auto visibleIn = [&](size_t begin, size_t end) {
@@ -337,6 +340,11 @@ void AtspiFacts::readRoleFacts(const std::vector<NodeFacts*>& nodes) {
     asking.push_back(node);
     calls.push_back(call(node->parent, accessibleInterface, "GetRole", "(u)"));
   }
+  std::vector<NodeFacts*> sections;
+  for (NodeFacts* node : nodes) {
+    if (node->basic && textDecidesRole(node->role)) sections.push_back(node);
+  }
+  readTexts(*this, sections);
   std::vector<BusReply> replies = callAll(calls);
   for (size_t i = 0; i < asking.size(); ++i) {
     if (!replies[i].value) continue;
@@ -369,7 +377,8 @@ AXRole AtspiFacts::axRoleOf(const NodeFacts& node) const {
                           .states = node.states,
                           .topLevel = node.parent.path == atspiRootPath,
                           .parentRole = node.parentRole,
-                          .editableEntry = node.editableEntry.value_or(false)});
+                          .editableEntry = node.editableEntry.value_or(false),
+                          .ownText = node.text && hasOwnText(*node.text)});
 }
 
 void AtspiFacts::readExtras(const std::vector<NodeFacts*>& nodes) {
@@ -394,7 +403,7 @@ void AtspiFacts::readExtras(const std::vector<NodeFacts*>& nodes) {
           holder = child;
         }
       }
-      if (holder) {
+      if (holder && !node->text) {
         asks.push_back({node, Kind::text});
         calls.push_back(call(*holder, "org.a11y.atspi.Text", "GetText", "(s)", g_variant_new("(ii)", 0, -1)));
       }

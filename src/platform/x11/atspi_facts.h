@@ -46,6 +46,9 @@ struct NodeFacts {
   // Screen extents, read only where needed; absent when the element has none.
   bool extentsRead = false;
   std::optional<Rect> extents;
+  // The area its children must meet to be on screen (see childAreaOf); absent when nothing clips.
+  bool areaRead = false;
+  std::optional<Rect> childArea;
   // The value and placeholder of the AX role have been read.
   bool extras = false;
   std::optional<std::string> text;
@@ -78,8 +81,8 @@ class AtspiFacts {
   // Text, numeric value and placeholder as the AX role calls for; needs the role facts.
   void readExtras(const std::vector<NodeFacts*>& nodes);
 
-  // The children of a list, table or outline that are on screen: showing, and inside the list's
-  // visible area. GTK 3 tree views call every cell showing, also those scrolled out of sight, so
+  // The children of a list, table or outline that are on screen (see isOnScreen), inside the
+  // list's visible area. GTK 3 tree views call every cell showing, also those scrolled out of sight, so
   // the state alone does not tell. The rows on screen are taken to be consecutive children: a
   // long list is read only around them. Needs the list's basics; absent when its children are
   // unread.
