@@ -38,6 +38,12 @@ const AtspiRef* refOf(const Element& element) {
 
 bool isApplication(const AtspiRef& ref) { return ref.path == atspiRootPath; }
 
+// Top-level elements that open over another window rather than beside it (GTK 3 gives its menus
+// and popovers the role "window", Qt its menus "popup menu").
+bool isPopUp(uint32_t role) {
+  return role == atspi_role::window || role == atspi_role::popupMenu || role == atspi_role::menu;
+}
+
 std::vector<Element> elementsOf(const std::vector<AtspiRef>& refs) {
   std::vector<Element> elements;
   for (const AtspiRef& ref : refs) {
@@ -411,23 +417,34 @@ Element AtspiAccessibility::elementAt(const Element& root, float x, float y) {
       application = owner ? applicationOf(*owner) : std::nullopt;
     }
     if (!application) return {};
-    // The application's windows whose extents hold the point, the active one first.
+    // An item of a menu open at the last read, else the windows.
+    std::vector<AtspiRef> items;
+    for (const AtspiRef& item : menuItems_) {
+      if (item.bus == application->bus) items.push_back(item);
+    }
+    start = shownAt(facts_, items, point);
+    // The application's windows whose extents hold the point: its pop-ups first (menus, popovers
+    // and combo box lists are windows of their own, above the window they belong to), then the
+    // active window.
     std::vector<NodeFacts*> list = windows(*application);
     std::erase_if(list, [](const NodeFacts* window) {
       return !(window->states & atspi_state::showing) || !(window->interfaces & atspi_interface::component);
     });
     std::stable_partition(list.begin(), list.end(),
                           [](const NodeFacts* window) { return (window->states & atspi_state::active) != 0; });
+    std::stable_partition(list.begin(), list.end(), [](const NodeFacts* window) { return isPopUp(window->role); });
     facts_.readExtents(list);
     for (const NodeFacts* window : list) {
       if (!start && window->extents && window->extents->contains(point)) start = window->ref;
     }
   }
   if (!start) return {};
-  // GTK answers the child at a point one level at a time: descend until nothing deeper holds it.
+  // GTK answers the child at a point one level at a time: descend until nothing deeper holds it,
+  // by the toolkit's answer, else by the frames of what is on screen.
   AtspiRef deepest = *start;
   for (int depth = 0; depth < maxHitDepth; ++depth) {
     std::optional<AtspiRef> child = childAt(deepest, point);
+    if (!child) child = shownDescendantAt(facts_, facts_.node(deepest), point);
     if (!child) break;
     deepest = *child;
   }
@@ -486,6 +503,7 @@ void AtspiAccessibility::beginTreeRead(const Element& root) {
 
 void AtspiAccessibility::endTreeRead() {
   std::lock_guard lock(mutex_);
+  menuItems_ = shownMenuItems(facts_);
   inTreeRead_ = false;
   facts_.clear();
 }

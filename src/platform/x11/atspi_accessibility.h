@@ -75,6 +75,8 @@ class AtspiAccessibility final : public Accessibility {
   // Unique bus names are never reused, so their processes never change.
   std::unordered_map<std::string, int32_t> pids_;
   bool inTreeRead_ = false;
+  // The items of the menus open in the last tree read, which hit tests look at first.
+  std::vector<AtspiRef> menuItems_;
 };
 
 }  // namespace quorl

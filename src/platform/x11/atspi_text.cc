@@ -10,9 +10,8 @@ constexpr std::string_view objectReplacement = "\xEF\xBF\xBC";
 // How deep objects inside objects are followed at most.
 constexpr int maxObjectDepth = 8;
 
-bool givesItsText(const NodeFacts &child) {
-  return child.basic && (child.interfaces & atspi_interface::text) &&
-         child.role != atspi_role::passwordText &&
+bool givesItsText(const NodeFacts& child) {
+  return child.basic && (child.interfaces & atspi_interface::text) && child.role != atspi_role::passwordText &&
          !(child.states & atspi_state::editable);
 }
 
@@ -25,48 +24,40 @@ size_t objectCount(std::string_view text) {
   return count;
 }
 
-std::string textOf(AtspiFacts &facts, NodeFacts &node, int depth) {
-  const std::string &text = *node.text;
+std::string textOf(AtspiFacts& facts, NodeFacts& node, int depth) {
+  const std::string& text = *node.text;
   const size_t objects = objectCount(text);
-  if (objects == 0)
-    return text;
+  if (objects == 0) return text;
   std::vector<std::string> childTexts;
   if (depth < maxObjectDepth) {
     facts.readChildren({&node});
-    std::vector<NodeFacts *> children;
-    for (const AtspiRef &child :
-         node.children.value_or(std::vector<AtspiRef>{})) {
-      if (!isNullRef(child))
-        children.push_back(&facts.node(child));
+    std::vector<NodeFacts*> children;
+    for (const AtspiRef& child : node.children.value_or(std::vector<AtspiRef>{})) {
+      if (!isNullRef(child)) children.push_back(&facts.node(child));
     }
     facts.readBasics(children);
     readTexts(facts, children);
-    for (NodeFacts *child : children) {
-      childTexts.push_back(givesItsText(*child) && child->text
-                               ? textOf(facts, *child, depth + 1)
-                               : std::string());
+    for (NodeFacts* child : children) {
+      childTexts.push_back(givesItsText(*child) && child->text ? textOf(facts, *child, depth + 1) : std::string());
     }
   }
   return withObjectsReplaced(text, childTexts);
 }
 
-} // namespace
+}  // namespace
 
-void readTexts(AtspiFacts &facts, const std::vector<NodeFacts *> &nodes) {
-  std::vector<NodeFacts *> todo;
+void readTexts(AtspiFacts& facts, const std::vector<NodeFacts*>& nodes) {
+  std::vector<NodeFacts*> todo;
   std::vector<BusCall> calls;
-  for (NodeFacts *node : nodes) {
-    if (node->text || !givesItsText(*node))
-      continue;
+  for (NodeFacts* node : nodes) {
+    if (node->text || !givesItsText(*node)) continue;
     todo.push_back(node);
-    calls.push_back(facts.call(node->ref, "org.a11y.atspi.Text", "GetText",
-                               "(s)", g_variant_new("(ii)", 0, -1)));
+    calls.push_back(facts.call(node->ref, "org.a11y.atspi.Text", "GetText", "(s)", g_variant_new("(ii)", 0, -1)));
   }
   std::vector<BusReply> replies = facts.callAll(calls);
   for (size_t i = 0; i < todo.size(); ++i) {
-    if (!replies[i].value)
-      continue;
-    const gchar *text = nullptr;
+    if (!replies[i].value) continue;
+    const gchar* text = nullptr;
     g_variant_get(replies[i].value.get(), "(&s)", &text);
     todo[i]->text = text;
   }
@@ -86,8 +77,7 @@ bool hasOwnText(std::string_view text) {
   return false;
 }
 
-std::string withObjectsReplaced(std::string_view text,
-                                const std::vector<std::string> &objectTexts) {
+std::string withObjectsReplaced(std::string_view text, const std::vector<std::string>& objectTexts) {
   const bool matched = objectCount(text) == objectTexts.size();
   std::string out;
   size_t object = 0;
@@ -95,18 +85,16 @@ std::string withObjectsReplaced(std::string_view text,
   for (size_t at = text.find(objectReplacement); at != std::string_view::npos;
        at = text.find(objectReplacement, from)) {
     out += text.substr(from, at - from);
-    if (matched)
-      out += objectTexts[object++];
+    if (matched) out += objectTexts[object++];
     from = at + objectReplacement.size();
   }
   out += text.substr(from);
   return out;
 }
 
-std::string displayedText(AtspiFacts &facts, NodeFacts &node) {
-  if (!node.text)
-    return {};
+std::string displayedText(AtspiFacts& facts, NodeFacts& node) {
+  if (!node.text) return {};
   return textOf(facts, node, 0);
 }
 
-} // namespace quorl
+}  // namespace quorl

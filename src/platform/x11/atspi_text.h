@@ -20,17 +20,16 @@ bool hasOwnText(std::string_view text);
 
 // The text with its k-th embedded object replaced by `objectTexts[k]`; the
 // objects are only dropped when their number is not that of the texts.
-std::string withObjectsReplaced(std::string_view text,
-                                const std::vector<std::string> &objectTexts);
+std::string withObjectsReplaced(std::string_view text, const std::vector<std::string>& objectTexts);
 
 // Reads the text of the entries that have none yet and give it (not editable,
 // not a password field), in one round of calls in flight.
-void readTexts(AtspiFacts &facts, const std::vector<NodeFacts *> &nodes);
+void readTexts(AtspiFacts& facts, const std::vector<NodeFacts*>& nodes);
 
 // An element's text as read (node.text), its embedded objects replaced by the
 // text of the children they stand for, asked for as needed. Editable and
 // password children give nothing: their text is what the user typed, read from
 // the field itself.
-std::string displayedText(AtspiFacts &facts, NodeFacts &node);
+std::string displayedText(AtspiFacts& facts, NodeFacts& node);
 
-} // namespace quorl
+}  // namespace quorl
