@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/x11/atspi_shown.h"
+#include "platform/x11/atspi_text.h"
 #include "platform/x11/atspi_tree.h"
 
 namespace quorl {
@@ -17,8 +19,6 @@ constexpr guint32 scrollAnywhere = 6;
 constexpr size_t treeReadLimit = 20000;
 // How deep a hit test descends at most (a guard against an application that answers in cycles).
 constexpr int maxHitDepth = 64;
-// A hit test looks at the extents of at most this many children of one element.
-constexpr size_t maxChildrenByExtents = 200;
 
 class AtspiHandle final : public ElementHandle {
  public:
@@ -34,6 +34,12 @@ class AtspiHandle final : public ElementHandle {
 };
 
 bool isApplication(const AtspiRef& ref) { return ref.path == atspiRootPath; }
+
+// Top-level elements that open over another window rather than beside it (GTK 3 gives its menus
+// and popovers the role "window", Qt its menus "popup menu").
+bool isPopUp(uint32_t role) {
+  return role == atspi_role::window || role == atspi_role::popupMenu || role == atspi_role::menu;
+}
 
 // A process as the kernel tells it apart from a later one with the same id: its id and the time
 // it started (the 22nd field of /proc/PID/stat, after the command name in parentheses).
@@ -357,9 +363,11 @@ std::optional<AXValue> AtspiAccessibility::nodeAttribute(const AtspiRef& ref, st
     return elementOf(node.parent);
   }
   if (name == "AXChildren") {
-    facts_.readChildren({&node});
-    if (!node.children) return std::nullopt;
-    return elementsOf(*node.children);
+    // Only what a person can see: closed menus, background tabs and elements scrolled away are
+    // left out with everything inside them.
+    std::optional<std::vector<AtspiRef>> shown = shownChildren(facts_, node);
+    if (!shown) return std::nullopt;
+    return elementsOf(*shown);
   }
   if (name == "AXPosition" || name == "AXSize") {
     facts_.readExtents({&node});
@@ -389,7 +397,7 @@ std::optional<AXValue> AtspiAccessibility::nodeAttribute(const AtspiRef& ref, st
     }
     facts_.readExtras({&node});
     if (node.value) return *node.value;
-    if (node.text) return text(*node.text);
+    if (node.text) return text(displayedText(facts_, node));
     return std::nullopt;
   }
   if (name == "AXPlaceholderValue") {
@@ -462,29 +470,6 @@ std::optional<AtspiRef> AtspiAccessibility::childAt(const AtspiRef& ref, Point p
   return found;
 }
 
-std::optional<AtspiRef> AtspiAccessibility::childByExtents(const AtspiRef& ref, Point point) {
-  NodeFacts& node = facts_.node(ref);
-  facts_.readBasics({&node});
-  if (!node.basic || (node.states & atspi_state::managesDescendants)) return std::nullopt;
-  facts_.readChildren({&node});
-  std::vector<NodeFacts*> children;
-  for (const AtspiRef& child : node.children.value_or(std::vector<AtspiRef>{})) {
-    if (!isNullRef(child)) children.push_back(&facts_.node(child));
-  }
-  if (children.size() > maxChildrenByExtents) return std::nullopt;
-  facts_.readBasics(children);
-  facts_.readExtents(children);
-  // The last child holding the point is the one drawn on top.
-  for (auto child = children.rbegin(); child != children.rend(); ++child) {
-    const NodeFacts& facts = **child;
-    if (facts.basic && (facts.states & (atspi_state::showing | atspi_state::visible)) && facts.extents &&
-        !facts.extents->isEmpty() && facts.extents->contains(point)) {
-      return facts.ref;
-    }
-  }
-  return std::nullopt;
-}
-
 Element AtspiAccessibility::elementAt(const Element& root, float x, float y) {
   std::lock_guard lock(mutex_);
   freshFacts();
@@ -501,24 +486,34 @@ Element AtspiAccessibility::elementAt(const Element& root, float x, float y) {
       application = owner ? applicationOf(*owner) : std::nullopt;
     }
     if (!application) return {};
-    // The application's windows whose extents hold the point, the active one first.
+    // An item of a menu open at the last read, else the windows.
+    std::vector<AtspiRef> items;
+    for (const AtspiRef& item : menuItems_) {
+      if (item.bus == application->bus) items.push_back(item);
+    }
+    start = shownAt(facts_, items, point);
+    // The application's windows whose extents hold the point: its pop-ups first (menus, popovers
+    // and combo box lists are windows of their own, above the window they belong to), then the
+    // active window.
     std::vector<NodeFacts*> list = windows(*application);
     std::erase_if(list, [](const NodeFacts* window) {
       return !(window->states & atspi_state::showing) || !(window->interfaces & atspi_interface::component);
     });
     std::stable_partition(list.begin(), list.end(),
                           [](const NodeFacts* window) { return (window->states & atspi_state::active) != 0; });
+    std::stable_partition(list.begin(), list.end(), [](const NodeFacts* window) { return isPopUp(window->role); });
     facts_.readExtents(list);
     for (const NodeFacts* window : list) {
       if (!start && window->extents && window->extents->contains(point)) start = window->ref;
     }
   }
   if (!start) return {};
-  // GTK answers the child at a point one level at a time: descend until nothing deeper holds it.
+  // GTK answers the child at a point one level at a time: descend until nothing deeper holds it,
+  // by the toolkit's answer, else by the frames of what is on screen.
   AtspiRef deepest = *start;
   for (int depth = 0; depth < maxHitDepth; ++depth) {
     std::optional<AtspiRef> child = childAt(deepest, point);
-    if (!child && !facts_.silent(deepest.bus)) child = childByExtents(deepest, point);
+    if (!child && !facts_.silent(deepest.bus)) child = shownDescendantAt(facts_, facts_.node(deepest), point);
     if (!child) break;
     deepest = *child;
   }
@@ -582,6 +577,7 @@ void AtspiAccessibility::beginTreeRead(const Element& root) {
 
 void AtspiAccessibility::endTreeRead() {
   std::lock_guard lock(mutex_);
+  menuItems_ = shownMenuItems(facts_);
   inTreeRead_ = false;
   facts_.clear();
 }

@@ -88,9 +88,6 @@ class AtspiAccessibility final : public Accessibility {
   std::optional<AXValue> applicationAttribute(const AtspiRef& application, std::string_view name);
   std::optional<AXValue> nodeAttribute(const AtspiRef& ref, std::string_view name);
   std::optional<AtspiRef> childAt(const AtspiRef& ref, Point point);
-  // The child whose extents hold a point, where the toolkit's own hit test answers nothing (GTK
-  // 4.8 over an entry, whose inner text widget it cannot name).
-  std::optional<AtspiRef> childByExtents(const AtspiRef& ref, Point point);
   bool callAnswersTrue(BusCall call);
 
   std::function<std::optional<int32_t>(Point)> windowOwnerAt_;
@@ -109,6 +106,8 @@ class AtspiAccessibility final : public Accessibility {
   // bus (the bus was restarted under it), which is not the same as never having had a tree.
   std::unordered_set<std::string> processesWithTree_;
   bool inTreeRead_ = false;
+  // The items of the menus open in the last tree read, which hit tests look at first.
+  std::vector<AtspiRef> menuItems_;
 };
 
 }  // namespace quorl

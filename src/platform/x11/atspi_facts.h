@@ -46,6 +46,9 @@ struct NodeFacts {
   // Screen extents, read only where needed; absent when the element has none.
   bool extentsRead = false;
   std::optional<Rect> extents;
+  // The area its children must meet to be on screen (see childAreaOf); absent when nothing clips.
+  bool areaRead = false;
+  std::optional<Rect> childArea;
   // The value and placeholder of the AX role have been read.
   bool extras = false;
   std::optional<std::string> text;
@@ -91,8 +94,8 @@ class AtspiFacts {
   // Text, numeric value and placeholder as the AX role calls for; needs the role facts.
   void readExtras(const std::vector<NodeFacts*>& nodes);
 
-  // The children of a list, table or outline that are on screen: showing, and inside the list's
-  // visible area. GTK 3 tree views call every cell showing, also those scrolled out of sight, so
+  // The children of a list, table or outline that are on screen (see isOnScreen), inside the
+  // list's visible area. GTK 3 tree views call every cell showing, also those scrolled out of sight, so
   // the state alone does not tell. The rows on screen are taken to be consecutive children: a
   // long list is read only around them. Needs the list's basics; absent when its children are
   // unread.
@@ -112,6 +115,10 @@ class AtspiFacts {
   // only a short probe per read, and one that answers again is asked as before.
   std::vector<BusReply> callAll(std::vector<BusCall>& calls);
   int timeoutMs(const std::string& bus) const { return timeoutMs_(bus); }
+  // An element's states as the rest of the code reads them: GTK 4 (4.8) says "showing" of its
+  // windows only, so in its applications what is "visible" counts as showing (what its window
+  // does not show, the extents tell).
+  uint64_t statesOf(const std::string& bus, uint64_t states);
 
  private:
   void probeSuspects(const std::vector<BusCall>& calls);
@@ -124,6 +131,8 @@ class AtspiFacts {
   std::function<int(const std::string&)> timeoutMs_;
   std::function<Point(const std::string&)> shiftOf_;
   std::unordered_map<std::string, Point> shifts_;
+  // Whether an application is a GTK 4 one, by the toolkit its root names; kept while the bus is.
+  std::unordered_map<std::string, bool> gtk4_;
   std::unordered_map<std::string, NodeFacts> nodes_;
   std::unordered_set<std::string> silent_;
   std::unordered_set<std::string> suspects_;
