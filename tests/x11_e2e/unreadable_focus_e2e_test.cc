@@ -31,10 +31,13 @@ JSON with(JSON params, const std::string& key, JSON value) {
 
 JSON allowFixture(JSON params = JSON::object()) { return Desktop::allowing(fixtureId, std::move(params)); }
 
-// The characters in the fixture's field, as pyatspi counts them; 255 when the field is not found.
-int characterCount(pid_t pid, const std::string& field) {
-  return runProgram({"/usr/bin/python3", QUORL_SOURCE_DIR "/tests/fixtures/x11/character_count.py",
-                     std::to_string(pid), field});
+// The characters in the fixture's password field, as pyatspi counts them.
+std::optional<std::string> passwordLength(pid_t pid) {
+  std::optional<std::string> count =
+      programOutput({"/usr/bin/python3", QUORL_SOURCE_DIR "/tests/fixtures/x11/atspi_truth.py", "chars",
+                     std::to_string(pid), "password text", "Password"});
+  if (count) count->erase(count->find_last_not_of('\n') + 1);
+  return count;
 }
 
 std::string callString(GDBusConnection* bus, const char* name, const char* path, const char* interface,
@@ -132,7 +135,7 @@ class FocusedPassword : public ::testing::Test {
 
 TEST_F(FocusedPassword, AHungApplicationTakesNoKeysAndNoText) {
   focusPassword();
-  ASSERT_EQ(characterCount(fixture.pid(), "Password"), 7);  // "hunter2"
+  ASSERT_EQ(passwordLength(fixture.pid()), "7");  // "hunter2"
   kill(fixture.pid(), SIGSTOP);
   const JSON typed = type("hunter2");
   EXPECT_EQ(errorOf(typed), "refused/secure_field") << typed.write();
@@ -141,7 +144,7 @@ TEST_F(FocusedPassword, AHungApplicationTakesNoKeysAndNoText) {
   kill(fixture.pid(), SIGCONT);
   // Nothing was queued for it while it was stopped.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(characterCount(fixture.pid(), "Password"), 7);
+  EXPECT_EQ(passwordLength(fixture.pid()), "7");
 }
 
 // The bus at a fixed address (as $AT_SPI_BUS_ADDRESS names it) goes away and comes back.

@@ -1,5 +1,6 @@
 #include "platform/x11/atspi_accessibility.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -246,61 +247,95 @@ Point AtspiAccessibility::windowShift(const std::string& bus) {
   return {};
 }
 
-std::optional<AtspiRef> AtspiAccessibility::focusOf(const AtspiRef& application) {
+std::optional<std::optional<AtspiRef>> AtspiAccessibility::focusOf(const AtspiRef& application) {
   bus_.takeSignals();
-  if (std::optional<AtspiRef> announced = focusEvents_.lastFocused(application.bus)) {
+  const std::optional<AtspiRef> announced = focusEvents_.lastFocused(application.bus);
+  if (announced) {
     NodeFacts& node = facts_.node(*announced);
     facts_.readStates({&node});
     if (facts_.silent(application.bus)) return std::nullopt;
-    if (node.statesRead && (node.states & atspi_state::focused)) return *announced;
+    if (node.statesRead && (node.states & atspi_state::focused)) return announced;
   }
   // No event named it, or the element it named lost the focus without saying so.
   std::optional<AtspiRef> window = activeWindow(application);
-  if (!window) return std::nullopt;
-  std::optional<AtspiRef> found = searchFocus(facts_, *window);
-  if (found) focusEvents_.found(*found);
-  return found;
+  std::optional<AtspiRef> found = window ? searchFocus(facts_, *window) : std::nullopt;
+  if (facts_.silent(application.bus)) return std::nullopt;
+  if (found) {
+    focusEvents_.found(*found);
+    return found;
+  }
+  // The element it named has let the focus go and nothing has taken it: the focus is on its way
+  // (Firefox's password field loses it for a moment while another client grabs the keyboard), and
+  // where it lands cannot be told yet.
+  if (announced) return std::nullopt;
+  return std::optional<AtspiRef>{};
 }
 
-std::optional<std::optional<AtspiRef>> AtspiAccessibility::frontApplication() {
+std::optional<std::vector<AtspiRef>> AtspiAccessibility::frontApplications() {
   std::optional<int32_t> front = frontProcess_();
-  if (!front) return std::optional<AtspiRef>{};
+  if (!front) return std::vector<AtspiRef>{};
   std::optional<std::vector<AtspiRef>> roots = applicationRoots();
   if (!roots) return std::nullopt;
   std::unordered_map<std::string, int32_t> pids = pidsOf(*roots);
+  std::vector<AtspiRef> found;
   for (const AtspiRef& root : *roots) {
-    if (auto found = pids.find(root.bus); found != pids.end() && found->second == *front) {
-      return std::optional<AtspiRef>(root);
-    }
+    if (auto pid = pids.find(root.bus); pid != pids.end() && pid->second == *front) found.push_back(root);
   }
+  if (!found.empty()) return found;
   // A process that had an application on the bus and has none now lost its bus: its focus cannot
   // be told. One that never had one exposes no tree.
   std::optional<std::string> process = processIdentity(*front);
   if (process && processesWithTree_.contains(*process)) return std::nullopt;
-  return std::optional<AtspiRef>{};
+  return found;
+}
+
+std::optional<std::optional<AtspiRef>> AtspiAccessibility::frontFocus() {
+  std::optional<std::vector<AtspiRef>> applications = frontApplications();
+  if (!applications) return std::nullopt;
+  if (applications->empty()) return std::optional<AtspiRef>{};
+  std::vector<NodeFacts*> candidates;
+  for (const AtspiRef& application : *applications) {
+    std::optional<std::optional<AtspiRef>> focused = focusOf(application);
+    if (!focused) return std::nullopt;
+    if (*focused) candidates.push_back(&facts_.node(**focused));
+  }
+  if (candidates.empty()) return std::nullopt;
+  // Firefox keeps two applications on the bus, Gecko's and its GTK window's, and each names a focused
+  // element: the window's panel, and the field that really takes the keys. A password field wins,
+  // then what can be typed into.
+  facts_.readBasics(candidates);
+  auto rank = [](const NodeFacts* node) {
+    if (node->role == atspi_role::passwordText) return 2;
+    return (node->states & atspi_state::editable) ? 1 : 0;
+  };
+  NodeFacts* chosen = *std::max_element(candidates.begin(), candidates.end(),
+                                        [&](const NodeFacts* a, const NodeFacts* b) { return rank(a) < rank(b); });
+  return std::optional<AtspiRef>(chosen->ref);
 }
 
 std::optional<Element> AtspiAccessibility::focusedElement() {
   std::lock_guard lock(mutex_);
   freshFacts();
   if (!bus_.reachable()) return std::nullopt;
-  std::optional<std::optional<AtspiRef>> front = frontApplication();
-  if (!front) return std::nullopt;
-  if (!*front) return Element{};
-  std::optional<AtspiRef> focused = focusOf(**front);
+  std::optional<std::optional<AtspiRef>> focused = frontFocus();
   if (!focused) return std::nullopt;
-  return elementOf(*focused);
+  if (!*focused) return Element{};
+  return elementOf(**focused);
 }
 
 // --- Attributes ---
 
 std::optional<AXValue> AtspiAccessibility::systemAttribute(std::string_view name) {
   if (name == "AXRole") return std::string("AXSystemWide");
-  if (name != "AXFocusedApplication" && name != "AXFocusedUIElement") return std::nullopt;
-  std::optional<std::optional<AtspiRef>> front = frontApplication();
-  if (!front || !*front) return std::nullopt;
-  if (name == "AXFocusedApplication") return elementOf(**front);
-  return applicationAttribute(**front, "AXFocusedUIElement");
+  if (name == "AXFocusedApplication") {
+    std::optional<std::vector<AtspiRef>> front = frontApplications();
+    if (!front || front->empty()) return std::nullopt;
+    return elementOf(front->front());
+  }
+  if (name != "AXFocusedUIElement") return std::nullopt;
+  std::optional<std::optional<AtspiRef>> focused = frontFocus();
+  if (!focused || !*focused) return std::nullopt;
+  return elementOf(**focused);
 }
 
 std::optional<AXValue> AtspiAccessibility::applicationAttribute(const AtspiRef& application, std::string_view name) {
@@ -329,9 +364,9 @@ std::optional<AXValue> AtspiAccessibility::applicationAttribute(const AtspiRef& 
     return elementOf(*window);
   }
   if (name == "AXFocusedUIElement") {
-    std::optional<AtspiRef> focused = focusOf(application);
-    if (!focused) return std::nullopt;
-    return elementOf(*focused);
+    std::optional<std::optional<AtspiRef>> focused = focusOf(application);
+    if (!focused || !*focused) return std::nullopt;
+    return elementOf(**focused);
   }
   if (name == "AXMainWindow") {
     // The active window, else the first one on screen.

@@ -80,10 +80,16 @@ class AtspiAccessibility final : public Accessibility {
   // its process with the same size (and title, where several have it).
   Point windowShift(const std::string& bus);
   // The focused element of an application: the one its focus events name while its state still
-  // says so, else the one a search of its active window finds.
-  std::optional<AtspiRef> focusOf(const AtspiRef& application);
-  // The application of the active window's process, with whether the registry answered at all.
-  std::optional<std::optional<AtspiRef>> frontApplication();
+  // says so, else the one a search of its active window finds; none when no event named one and
+  // the search finds none; absent when it cannot be told (it does not answer, or the element it
+  // named let the focus go and no other has it).
+  std::optional<std::optional<AtspiRef>> focusOf(const AtspiRef& application);
+  // The applications on the bus of the active window's process: none when it has no tree; absent
+  // when the registry does not answer or the process lost its bus.
+  std::optional<std::vector<AtspiRef>> frontApplications();
+  // The focused element of the active window's process: none when it has no tree; absent when it
+  // cannot be told.
+  std::optional<std::optional<AtspiRef>> frontFocus();
   std::optional<AXValue> systemAttribute(std::string_view name);
   std::optional<AXValue> applicationAttribute(const AtspiRef& application, std::string_view name);
   std::optional<AXValue> nodeAttribute(const AtspiRef& ref, std::string_view name);
