@@ -40,7 +40,7 @@ void SystemHandler::guardKeyboard(const InputKind& kind, const AllowedSet& allow
     const std::string app = facts.front ? facts.front->name : "the application in front";
     message = "the focused element of " + app +
               " cannot be read (it does not answer in time, the accessibility bus is gone, or it names none): "
-              "keys and text are refused as in a password field";
+              "text and keys that type are refused as in a password field";
   }
   refuseIf(std::move(refusal), std::move(message));
 }

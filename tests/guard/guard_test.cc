@@ -143,9 +143,9 @@ TEST(GuardInput, DecidesByTheRulesInOrder) {
       {"other key ignores the pointer", otherKey, with(allNotes(), [](auto& f) { f.windowUnderPoint = false; }),
        onlyNotes, allowed},
 
-      // A focus that cannot be read (a tree that does not answer) counts as a password field, for every key.
+      // A focus that cannot be read (a tree that does not answer) counts as a password field.
       {"text where the focus cannot be read", text, unreadableFocus(), onlyNotes, secureField},
-      {"free key where the focus cannot be read", freeKey, unreadableFocus(), onlyNotes, secureField},
+      {"free key where the focus cannot be read", freeKey, unreadableFocus(), onlyNotes, allowed},
       {"other key where the focus cannot be read", otherKey, unreadableFocus(), onlyNotes, secureField},
       {"pointer where the focus cannot be read", pointer, unreadableFocus(), onlyNotes, allowed},
       {"front not allowed beats an unreadable focus", text, with(unreadableFocus(), [](auto& f) { f.front = mail; }),

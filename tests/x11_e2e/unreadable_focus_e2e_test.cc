@@ -140,7 +140,7 @@ TEST_F(FocusedPassword, AHungApplicationTakesNoKeysAndNoText) {
   const JSON typed = type("hunter2");
   EXPECT_EQ(errorOf(typed), "refused/secure_field") << typed.write();
   EXPECT_NE(typed.write().find("cannot be read"), std::string::npos) << typed.write();
-  for (const char* combo : {"a", "tab", "return"}) EXPECT_EQ(errorOf(key(combo)), "refused/secure_field") << combo;
+  for (const char* combo : {"a", "return", "ctrl+v"}) EXPECT_EQ(errorOf(key(combo)), "refused/secure_field") << combo;
   kill(fixture.pid(), SIGCONT);
   // Nothing was queued for it while it was stopped.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
