@@ -120,10 +120,10 @@ TEST(Gtk4, AClickByRefLandsWhereverTheWindowStands) {
   const RealAppSpec& spec = specOf(RealApp::gtk4);
   const LaunchedApp& app = RealApps::shared().start(spec.app);
   Desktop desktop;
+  const std::string id = std::to_string(app.window().id);
   for (const auto& [x, y] : {std::pair{40, 60}, std::pair{520, 180}}) {
     const std::string position = std::to_string(x) + "," + std::to_string(y);
-    const std::vector<std::string> move{"xdotool", "windowmove", std::to_string(app.window().id), std::to_string(x),
-                                        std::to_string(y)};
+    const std::vector<std::string> move{"xdotool", "windowmove", id, std::to_string(x), std::to_string(y)};
     ASSERT_EQ(runProgram(move), 0);
     bringToFront(desktop, spec);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -140,6 +140,16 @@ TEST(Gtk4, AClickByRefLandsWhereverTheWindowStands) {
     }
     EXPECT_NE(after, before) << position << ": the press did not reach the button";
     EXPECT_NE(after.find("Pressed"), std::string::npos) << after;
+  }
+  // Back where the other tests expect it: xdotool places the frame, so the frame's offset from the
+  // client is taken off the client's place.
+  std::unique_ptr<XConnection> connection = XConnection::open();
+  for (const XWindow& window : listWindows(*connection)) {
+    if (window.id != app.window().id) continue;
+    const Rect& original = app.window().bounds;
+    const double frameX = original.x - (window.bounds.x - 520), frameY = original.y - (window.bounds.y - 180);
+    runProgram({"xdotool", "windowmove", id, std::to_string(static_cast<int>(frameX)),
+                std::to_string(static_cast<int>(frameY))});
   }
 }
 
