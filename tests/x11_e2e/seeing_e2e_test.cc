@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../fixtures/decoded_png.h"
 #include "../fixtures/launched_app.h"
 #include "../fixtures/programs.h"
 #include "desktop.h"
@@ -81,36 +81,6 @@ TEST(Seeing, TheFocusedFieldAndThePasswordField) {
 
   EXPECT_EQ(desktop.result("inspect_focused").write(),
             R"({"app":{"bundleId":"org.quorl.Fixture","name":"fixture_app.py"},"kind":"text_field","role":"AXTextField","secure":false,"textField":true})");
-}
-
-// The RGBA pixels of a Base64 PNG.
-struct Decoded {
-  int64_t width = 0;
-  int64_t height = 0;
-  std::vector<uint8_t> rgba;
-  std::array<uint8_t, 3> at(double x, double y) const {
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2]};
-  }
-};
-
-Decoded decodePng(const std::string& base64Text) {
-  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::vector<uint8_t> bytes;
-  uint32_t bits = 0;
-  int count = 0;
-  for (char c : base64Text) {
-    if (c == '=') break;
-    bits = (bits << 6) | static_cast<uint32_t>(alphabet.find(c));
-    if ((count += 6) >= 8) bytes.push_back(static_cast<uint8_t>(bits >> (count -= 8)));
-  }
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) throw std::runtime_error("not a PNG");
-  png.format = PNG_FORMAT_RGBA;
-  Decoded image{png.width, png.height, std::vector<uint8_t>(PNG_IMAGE_SIZE(png))};
-  if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) throw std::runtime_error("bad PNG");
-  return image;
 }
 
 std::vector<std::string> colorWindow(const std::string& appId, const std::string& color, const std::string& geometry) {
