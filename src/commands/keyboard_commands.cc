@@ -19,15 +19,30 @@ constexpr std::size_t pieceUTF16Units = 20;
 }  // namespace
 
 GuardFacts SystemHandler::keyFacts() {
-  Element focused = ax_.focused();
+  std::optional<Element> focus = ax_.focus();
+  const Element focused = focus.value_or(Element{});
   GuardFacts facts;
   facts.front = frontApp();
   facts.focusedApp = appOf(focused);
   facts.focusedSecure =
       !focused.empty() && isSecureField(ax_.string(focused, "AXRole").value_or(""), ax_.string(focused, "AXSubrole"));
+  facts.focusUnknown = !focus;
   facts.secureInput = platform_.input.secureInputOn();
   facts.windowUnderPoint = true;
   return facts;
+}
+
+void SystemHandler::guardKeyboard(const InputKind& kind, const AllowedSet& allowed, std::string message) {
+  const GuardFacts facts = keyFacts();
+  std::optional<JSON> refusal = guardInput(kind, facts, allowed);
+  if (refusal && facts.focusUnknown && *refusal == Refusal::secureField() && !facts.focusedSecure &&
+      !facts.secureInput) {
+    const std::string app = facts.front ? facts.front->name : "the application in front";
+    message = "the focused element of " + app +
+              " cannot be read (it does not answer in time, the accessibility bus is gone, or it names none): "
+              "keys and text are refused as in a password field";
+  }
+  refuseIf(std::move(refusal), std::move(message));
 }
 
 bool SystemHandler::waitFocus(const Element& element) {
@@ -76,7 +91,7 @@ JSON SystemHandler::type(const Request& request, const Cancellation& cancel) {
   int64_t chars = 0;
   for (const TextPiece& piece : textPieces(text, pieceUTF16Units)) {
     cancel.check();
-    refuseIf(guardInput(InputKind::text(), keyFacts(), allowed), "typing went somewhere else");
+    guardKeyboard(InputKind::text(), allowed, "typing went somewhere else");
     if (piece.kind == TextPiece::Kind::text) {
       poster_.type(piece.text);
       chars += static_cast<int64_t>(graphemeCount(piece.text));
@@ -86,7 +101,7 @@ JSON SystemHandler::type(const Request& request, const Cancellation& cancel) {
     }
   }
   if (submit) {
-    refuseIf(guardInput(InputKind::text(), keyFacts(), allowed), "typing went somewhere else");
+    guardKeyboard(InputKind::text(), allowed, "typing went somewhere else");
     poster_.key(KeyStroke{namedKeyCodes().at("return"), 0});
   }
   return JSON::object({{"chars", chars}});
@@ -100,7 +115,7 @@ JSON SystemHandler::key(const Request& request) {
   std::optional<KeyStroke> stroke = keyStroke(combo, currentLayoutKeyCodes(platform_.input));
   if (!stroke) throw HelperError::badRequest("unknown key " + combo, request.id);
   if (safeOnly(request, ax_.focused())) refuseIf(SafeCheck::key(combo), "that key needs approval");
-  refuseIf(guardInput(InputKind::key(isFreeKeyPress(combo)), keyFacts(), allowed), "the key would go to another app");
+  guardKeyboard(InputKind::key(isFreeKeyPress(combo)), allowed, "the key would go to another app");
   poster_.key(*stroke);
   return JSON::object();
 }

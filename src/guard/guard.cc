@@ -65,8 +65,12 @@ std::optional<JSON> guardInput(const InputKind& kind, const GuardFacts& facts, c
     return std::nullopt;
   }
 
-  // Text and key presses go to the focused element; an unknown focus is left to the front-app rule.
+  // Text and key presses go to the focused element; where none is focused, or the application has no
+  // accessibility tree, the front-app rule decides.
   if (facts.focusedApp && !isAllowed(*facts.focusedApp, allowed)) return Refusal::appInTheWay(facts.focusedApp);
+  // A focus that cannot be read is taken for a password field, for every key: an application that
+  // does not answer takes the keys later, where no check can follow them.
+  if (facts.focusUnknown) return Refusal::secureField();
   // Free keys (tab, arrows, escape, paging) type nothing, so they may pass a password field.
   const auto* key = std::get_if<InputKind::Key>(&kind.value());
   if (key != nullptr && key->free) return std::nullopt;

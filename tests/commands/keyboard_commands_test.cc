@@ -259,6 +259,21 @@ TEST(KeyTest, OnlyFreeKeysPassAPasswordField) {
   }
 }
 
+TEST(KeyTest, NoKeyAndNoTextGoWhereTheFocusCannotBeRead) {
+  Desk desk;
+  // Editor has a tree but does not answer: its focus may be a password field.
+  desk.sim.silence("com.example.editor");
+  const std::string why =
+      "the focused element of Editor cannot be read (it does not answer in time, the accessibility bus is gone, or it "
+      "names none): keys and text are refused as in a password field";
+  EXPECT_EQ(desk.call(typeText("secret")), refused(why, secureField));
+  for (std::string_view combo : {"a", "tab"}) {
+    EXPECT_EQ(desk.call(request("key", withEditor(R"("key":)" + JSON(combo).write()))), refused(why, secureField))
+        << combo;
+  }
+  EXPECT_TRUE(desk.events().empty());
+}
+
 TEST(KeyTest, GoesOnlyToAnAllowedFrontApp) {
   Desk desk;
   desk.sim.update([](Scene& scene) { scene.frontPid = 200; });

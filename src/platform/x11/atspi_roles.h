@@ -33,9 +33,13 @@ namespace atspi_state {
 inline constexpr uint64_t bit(int n) { return uint64_t{1} << n; }
 inline constexpr uint64_t active = bit(1), checked = bit(4), editable = bit(7), enabled = bit(8),
                           expandable = bit(9), expanded = bit(10), focused = bit(12), multiLine = bit(17),
-                          pressed = bit(20), selected = bit(23), showing = bit(25), managesDescendants = bit(31);
-inline constexpr uint64_t visible = bit(30);
+                          pressed = bit(20), selected = bit(23), sensitive = bit(24), showing = bit(25),
+                          visible = bit(30), managesDescendants = bit(31);
 }
+
+// Whether an element's states say it is enabled. GTK 4 (4.8) sets "sensitive" and never
+// "enabled"; GTK 3, Qt, Firefox, Chromium and LibreOffice set both or neither.
+inline bool isEnabled(uint64_t states) { return (states & (atspi_state::enabled | atspi_state::sensitive)) != 0; }
 
 // What decides an element's AX role.
 struct RoleFacts {

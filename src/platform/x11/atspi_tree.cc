@@ -69,6 +69,7 @@ size_t loadCache(AtspiFacts& facts, const std::string& bus) {
       while (g_variant_iter_next(interfaces, "&s", &interface)) node.interfaces |= atspi_interface::fromName(interface);
       guint32 word = 0;
       for (int i = 0; i < 2 && g_variant_iter_next(states, "u", &word); ++i) node.states |= uint64_t{word} << (32 * i);
+      node.states = facts.statesOf(bus, node.states);
       node.statesRead = true;
       node.basic = true;
     }
