@@ -323,7 +323,7 @@ std::optional<std::vector<AtspiRef>> AtspiFacts::visibleChildren(NodeFacts& list
   std::optional<Rect> area = visibleArea(list);
   if (std::optional<Rect> outer = childAreaOf(*this, list)) area = area ? intersection(*area, *outer) : outer;
   auto isVisible = [&](const NodeFacts& child) {
-    return child.statesRead && isOnScreen(child.role, shownStates(*this, child), child.extents, area);
+    return child.statesRead && isOnScreen(child.role, child.states, child.extents, area);
   };
   // Reads the states and extents of the children in [begin, end) and answers which are visible.
   auto visibleIn = [&](size_t begin, size_t end) {

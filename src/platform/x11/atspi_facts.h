@@ -49,8 +49,6 @@ struct NodeFacts {
   // The area its children must meet to be on screen (see childAreaOf); absent when nothing clips.
   bool areaRead = false;
   std::optional<Rect> childArea;
-  // Of an application's root: the name its toolkit gives itself ("gtk", "GTK", "Qt", "Gecko").
-  std::optional<std::string> toolkit;
   // The value and placeholder of the AX role have been read.
   bool extras = false;
   std::optional<std::string> text;

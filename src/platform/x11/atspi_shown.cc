@@ -29,21 +29,6 @@ bool holdsItsText(std::string_view axRole) {
 
 }  // namespace
 
-uint64_t shownStates(AtspiFacts& facts, const NodeFacts& node) {
-  NodeFacts& root = facts.node(AtspiRef{node.ref.bus, std::string(atspiRootPath)});
-  if (!root.toolkit) {
-    std::vector<BusCall> calls;
-    calls.push_back(propertyCall(root.ref, "org.a11y.atspi.Application", "ToolkitName", facts.timeoutMs(root.ref.bus)));
-    std::vector<BusReply> replies = facts.callAll(calls);
-    Variant name = propertyValue(replies.front());
-    root.toolkit = name && g_variant_is_of_type(name.get(), G_VARIANT_TYPE_STRING)
-                       ? g_variant_get_string(name.get(), nullptr)
-                       : "";
-  }
-  if (*root.toolkit == "GTK" && (node.states & atspi_state::visible)) return node.states | atspi_state::showing;
-  return node.states;
-}
-
 std::optional<Rect> childAreaOf(AtspiFacts& facts, NodeFacts& node) { return areaOf(facts, node, 0); }
 
 bool readAroundVisiblePart(AtspiFacts& facts, const NodeFacts& node) {
@@ -70,7 +55,7 @@ std::optional<std::vector<AtspiRef>> shownChildren(AtspiFacts& facts, NodeFacts&
   std::vector<AtspiRef> shown;
   for (const NodeFacts* child : children) {
     if (!child->basic || (toldByItself && child->role == atspi_role::staticText)) continue;
-    if (isOnScreen(child->role, shownStates(facts, *child), child->extents, area)) shown.push_back(child->ref);
+    if (isOnScreen(child->role, child->states, child->extents, area)) shown.push_back(child->ref);
   }
   return shown;
 }
@@ -89,7 +74,7 @@ std::optional<AtspiRef> shownDescendantAt(AtspiFacts& facts, NodeFacts& node, Po
     facts.readBasics(children);
     facts.readExtents(children);
     std::erase_if(children, [&](const NodeFacts* child) {
-      return !child->basic || !isOnScreen(child->role, shownStates(facts, *child), child->extents, std::nullopt);
+      return !child->basic || !isOnScreen(child->role, child->states, child->extents, std::nullopt);
     });
     for (auto child = children.rbegin(); child != children.rend(); ++child) {
       if ((*child)->extents && (*child)->extents->contains(point)) return (*child)->ref;
@@ -102,9 +87,7 @@ std::optional<AtspiRef> shownDescendantAt(AtspiFacts& facts, NodeFacts& node, Po
 std::vector<AtspiRef> shownMenuItems(AtspiFacts& facts) {
   std::vector<AtspiRef> items;
   for (const NodeFacts* node : facts.entries()) {
-    if (!node->basic || !node->extents ||
-        !isOnScreen(node->role, shownStates(facts, *node), node->extents, std::nullopt))
-      continue;
+    if (!node->basic || !node->extents || !isOnScreen(node->role, node->states, node->extents, std::nullopt)) continue;
     const NodeFacts* parent = facts.find(node->parent);
     if (parent && parent->basic && (parent->role == atspi_role::menu || parent->role == atspi_role::popupMenu)) {
       items.push_back(node->ref);
@@ -120,7 +103,7 @@ std::optional<AtspiRef> shownAt(AtspiFacts& facts, const std::vector<AtspiRef>& 
   facts.readExtents(nodes);
   for (auto node = nodes.rbegin(); node != nodes.rend(); ++node) {
     if ((*node)->basic && (*node)->extents && (*node)->extents->contains(point) &&
-        isOnScreen((*node)->role, shownStates(facts, **node), (*node)->extents, std::nullopt)) {
+        isOnScreen((*node)->role, (*node)->states, (*node)->extents, std::nullopt)) {
       return (*node)->ref;
     }
   }

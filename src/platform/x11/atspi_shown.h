@@ -11,10 +11,6 @@
 
 namespace quorl {
 
-// An element's states as the visibility rules read them (see isOnScreen). GTK 4 (4.8 in Debian 12,
-// toolkit name "GTK") sets "showing" on its windows only: below them "visible" stands for it.
-uint64_t shownStates(AtspiFacts& facts, const NodeFacts& node);
-
 // The area the children of an element must meet, from its extents and its
 // ancestors'; remembered in the element's entry.
 std::optional<Rect> childAreaOf(AtspiFacts& facts, NodeFacts& node);
