@@ -23,6 +23,10 @@ std::optional<Rect> areaOf(AtspiFacts& facts, NodeFacts& node, int depth) {
   return node.childArea;
 }
 
+bool holdsItsText(std::string_view axRole) {
+  return axRole == "AXStaticText" || axRole == "AXHeading" || axRole == "AXLink";
+}
+
 }  // namespace
 
 std::optional<Rect> childAreaOf(AtspiFacts& facts, NodeFacts& node) { return areaOf(facts, node, 0); }
@@ -44,9 +48,14 @@ std::optional<std::vector<AtspiRef>> shownChildren(AtspiFacts& facts, NodeFacts&
   facts.readBasics(children);
   facts.readExtents(children);
   const std::optional<Rect> area = childAreaOf(facts, node);
+  // Chromium gives every run of text a static text child: where the element reads as its text
+  // (a paragraph, a heading, a link), they would tell it a second time.
+  facts.readRoleFacts({&node});
+  const bool toldByItself = holdsItsText(facts.axRoleOf(node).role);
   std::vector<AtspiRef> shown;
   for (const NodeFacts* child : children) {
-    if (child->basic && isOnScreen(child->role, child->states, child->extents, area)) shown.push_back(child->ref);
+    if (!child->basic || (toldByItself && child->role == atspi_role::staticText)) continue;
+    if (isOnScreen(child->role, child->states, child->extents, area)) shown.push_back(child->ref);
   }
   return shown;
 }
@@ -64,7 +73,7 @@ std::optional<AtspiRef> shownDescendantAt(AtspiFacts& facts, NodeFacts& node, Po
     }
     facts.readBasics(children);
     facts.readExtents(children);
-    std::erase_if(children, [](const NodeFacts* child) {
+    std::erase_if(children, [&](const NodeFacts* child) {
       return !child->basic || !isOnScreen(child->role, child->states, child->extents, std::nullopt);
     });
     for (auto child = children.rbegin(); child != children.rend(); ++child) {

@@ -36,6 +36,9 @@ std::string textOf(AtspiFacts& facts, NodeFacts& node, int depth) {
       if (!isNullRef(child)) children.push_back(&facts.node(child));
     }
     facts.readBasics(children);
+    // Chromium's runs of static text are children too, but part of the text, not objects in it.
+    std::erase_if(children,
+                  [](const NodeFacts* child) { return child->basic && child->role == atspi_role::staticText; });
     readTexts(facts, children);
     for (NodeFacts* child : children) {
       childTexts.push_back(givesItsText(*child) && child->text ? textOf(facts, *child, depth + 1) : std::string());
