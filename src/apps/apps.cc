@@ -56,13 +56,23 @@ JSON Apps::listNow() {
   Workspace& workspace = platform_.workspace;
   const std::optional<RunningApp> front = Sys::frontApp(workspace, platform_.mainThread);
   JSON::Array entries;
+  // Several processes of one application (a browser's, a second window started as its own
+  // process) are one entry: active when any of them is in front, hidden when all are.
+  std::map<std::string, size_t, std::less<>> listed;
   for (const RunningApp& app : workspace.runningApplications()) {
-    if (entries.size() == maxListed) break;
     if (app.policy != ActivationPolicy::regular || !app.bundleId || app.terminated) continue;
+    const bool active = front && front->pid == app.pid;
+    if (auto earlier = listed.find(*app.bundleId); earlier != listed.end()) {
+      JSON& entry = entries[earlier->second];
+      if (active) entry.set("active", true);
+      if (!app.hidden) entry.set("hidden", false);
+      continue;
+    }
+    if (entries.size() == maxListed) break;
     JSON entry = JSON::object({
         {"bundleId", *app.bundleId},
         {"name", cleanLine(app.name ? app.name : app.bundleId, maxNameLength)},
-        {"active", front && front->pid == app.pid},
+        {"active", active},
         {"hidden", app.hidden},
     });
     const int32_t pid = app.pid;
@@ -70,6 +80,7 @@ JSON Apps::listNow() {
             icon(*app.bundleId, [&](int64_t side) { return workspace.applicationIcon(pid, side); })) {
       entry.set("icon", std::move(*url));
     }
+    listed.emplace(*app.bundleId, entries.size());
     entries.push_back(std::move(entry));
   }
   return JSON::object({{"apps", std::move(entries)}});
@@ -94,13 +105,16 @@ std::optional<JSON> Apps::info(std::string_view query) {
         *found->bundleId, found->name, [&](int64_t side) { return workspace.applicationIcon(pid, side); }, true);
   }
 
-  const std::optional<std::string> path = installedPath(q);
+  std::optional<std::string> path = installedPath(q);
+  if (!path) path = installedPathByName(q);
   if (!path) return std::nullopt;
   const std::optional<BundleInfo> bundle = workspace.bundle(*path);
   if (!bundle) return std::nullopt;
+  // Found by its file: it may be running all the same.
+  const bool isRunning = std::ranges::any_of(apps, [&](const RunningApp& app) { return app.bundleId == bundle->bundleId; });
   return describe(
       bundle->bundleId, withoutEvery(bundle->displayName, workspace.bundleSuffix()),
-      [&](int64_t side) { return workspace.fileIcon(*path, side); }, false);
+      [&](int64_t side) { return workspace.fileIcon(*path, side); }, isRunning);
 }
 
 JSON Apps::open(const std::string& bundleId) {
@@ -179,6 +193,23 @@ std::optional<std::string> Apps::installedPath(std::string_view query) {
     if (!entries) continue;
     auto match = std::ranges::find_if(*entries, [&](const std::string& entry) { return lowerCased(entry) == target; });
     if (match != entries->end()) return joinPath(folder, *match);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Apps::installedPathByName(std::string_view name) {
+  Workspace& workspace = platform_.workspace;
+  const std::string bundleSuffix = workspace.bundleSuffix();
+  const std::string wanted = lowerCased(name);
+  for (const std::string& folder : workspace.applicationFolders()) {
+    const std::optional<std::vector<std::string>> entries = workspace.listFolder(folder);
+    if (!entries) continue;
+    for (const std::string& entry : *entries) {
+      if (!entry.ends_with(bundleSuffix)) continue;
+      const std::string path = joinPath(folder, entry);
+      const std::optional<BundleInfo> bundle = workspace.bundle(path);
+      if (bundle && lowerCased(withoutEvery(bundle->displayName, bundleSuffix)) == wanted) return path;
+    }
   }
   return std::nullopt;
 }

@@ -29,8 +29,8 @@ class Apps {
   JSON list();
   // The first 200 regular applications with a bundle id, in the workspace's order.
   JSON listNow();
-  // The description of the application a query names (bundle id, name, or file name); absent
-  // when none is found.
+  // The description of the application a query names (bundle id, name, or file name; running or
+  // installed); absent when none is found.
   std::optional<JSON> info(std::string_view query);
   // {"running", "front"} after launching the application if needed. Throws HelperError
   // ("no app <id> is installed", "timed out") or the launch's error.
@@ -47,6 +47,8 @@ class Apps {
   std::optional<std::string> icon(const std::string& bundleId, const IconDrawer& draw);
   // The path of an installed application bundle named by bundle id or file name.
   std::optional<std::string> installedPath(std::string_view query);
+  // The path of the first installed application bundle whose display name is `name`, ignoring case.
+  std::optional<std::string> installedPathByName(std::string_view name);
   // The first running application with this bundle id.
   std::optional<RunningApp> running(const std::string& bundleId);
   std::vector<RunningApp> runningApplications();

@@ -50,6 +50,9 @@ class SystemHandler : public RequestHandler {
   // Looking at windows and elements.
   JSON read(const Request& request, const Cancellation& cancel);
   std::pair<int32_t, AppRef> readTarget(const AllowedSet& allowed);
+  // Fails the read of an application for which the reader found no window: no window on screen
+  // (refused, noApp), or windows without an accessibility tree (failed, saying how to go on).
+  [[noreturn]] void noWindowToRead(int32_t pid, const AppRef& app);
   JSON inspect(const Request& request);
   JSON inspectAt(const Request& request);
   JSON inspectFocused();

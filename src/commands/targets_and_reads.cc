@@ -35,7 +35,7 @@ JSON SystemHandler::read(const Request& request, const Cancellation& cancel) {
   const AllowedSet allowed = quorl::allowed(request);
   const auto [pid, app] = readTarget(allowed);
   Element window = ax_.window(pid);
-  if (window.empty()) throw Refused(Refusal::noApp(), app.name + " has no window open");
+  if (window.empty()) noWindowToRead(pid, app);
 
   const int64_t maxChars =
       std::min(std::max(intParam(request, "maxChars").value_or(defaultMaxChars), int64_t{1}), largestMaxChars);
@@ -55,6 +55,20 @@ JSON SystemHandler::read(const Request& request, const Cancellation& cancel) {
   return result.set("outline", std::move(outline.text))
       .set("refs", outline.refs.size())
       .set("truncated", outline.truncated);
+}
+
+// An application that shows a window but no accessibility tree (a terminal, a toolkit that builds
+// its tree only when told to) can still be seen and clicked: say so, and what would show its tree.
+void SystemHandler::noWindowToRead(int32_t pid, const AppRef& app) {
+  const std::vector<WindowInfo> windows = Sys::windows(platform_.windowServer, platform_.workspace);
+  if (std::ranges::none_of(windows, [&](const WindowInfo& window) { return window.pid == pid; })) {
+    throw Refused(Refusal::noApp(), app.name + " has no window open");
+  }
+  std::string message = app.name + " exposes no accessibility tree";
+  if (std::optional<std::string> needed = platform_.workspace.accessibilitySwitch(pid)) {
+    message += " (" + *needed + ")";
+  }
+  throw HelperError(HelperError::Code::failed, message + ": use capture and click at x, y");
 }
 
 // The allowed application in front, else the owner of the front-most allowed window.

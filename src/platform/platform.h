@@ -380,6 +380,9 @@ class Workspace {
   // whether the request was accepted (not whether it happened yet).
   virtual bool activate(int32_t pid) = 0;
   virtual bool unhide(int32_t pid) = 0;
+  // For a running application that shows windows but no accessibility tree: what its toolkit
+  // must be started with to expose one, as a sentence; absent when nothing is known to be needed.
+  virtual std::optional<std::string> accessibilitySwitch(int32_t pid) = 0;
 
   // The computer's localized name; absent when it has none.
   virtual std::optional<std::string> hostName() = 0;

@@ -92,6 +92,7 @@ class ForwardingWorkspace : public Workspace {
   }
   bool activate(int32_t pid) override { return inner_.activate(pid); }
   bool unhide(int32_t pid) override { return inner_.unhide(pid); }
+  std::optional<std::string> accessibilitySwitch(int32_t pid) override { return inner_.accessibilitySwitch(pid); }
   std::optional<std::string> hostName() override { return inner_.hostName(); }
   OSVersion osVersion() override { return inner_.osVersion(); }
 
@@ -162,6 +163,24 @@ TEST(AppsList, CleansNamesToOneShortLine) {
   Apps apps(desktop->platform());
   const std::string name = *(*entries(apps.list()).asArray())[0].find("name")->asString();
   EXPECT_EQ(name, "Two Words " + std::string(189, 'x') + "\u2026");
+}
+
+TEST(AppsList, SeveralProcessesOfOneApplicationAreOneEntry) {
+  auto desktop = desktopFrom(JSON::parse(R"({"apps": [
+    {"bundleId": "com.example.Browser", "name": "Browser", "hidden": true},
+    {"bundleId": "com.example.Notes", "name": "Notes"},
+    {"bundleId": "com.example.Browser", "name": "Browser"}
+  ]})"));
+  // The second process of the browser is in front.
+  desktop->update([](Scene& scene) { scene.frontPid = scene.apps[2].pid; });
+  Apps apps(desktop->platform());
+  std::vector<JSON> described;
+  for (const JSON& entry : *entries(apps.list()).asArray()) described.push_back(withoutIcon(entry));
+  EXPECT_THAT(
+      described,
+      ElementsAre(
+          JSON::object({{"bundleId", "com.example.Browser"}, {"name", "Browser"}, {"active", true}, {"hidden", false}}),
+          JSON::object({{"bundleId", "com.example.Notes"}, {"name", "Notes"}, {"active", false}, {"hidden", false}})));
 }
 
 struct ActiveCase {
@@ -241,6 +260,10 @@ INSTANTIATE_TEST_SUITE_P(Queries, AppsInfo,
                              InfoCase{"my.tool", description("com.example.MyTool", "My.Tool", false)},
                              InfoCase{"web.app studio.app", description("com.example.Studio", "Web Studio", false)},
                              InfoCase{"tool.app", description("com.example.ToolA", "Tool", false)},
+                             // By its file's name while it runs: it says so.
+                             InfoCase{"notes.app", notes},
+                             // Installed applications by their display name, ignoring case.
+                             InfoCase{"web studio", description("com.example.Studio", "Web Studio", false)},
                              // Not found, or a bundle without an id.
                              InfoCase{"Broken", std::nullopt}, InfoCase{"Nothing", std::nullopt},
                              InfoCase{"com.example.Unknown", std::nullopt}));

@@ -59,6 +59,8 @@ class Desktop {
       if (const JSON* read = response.find("result")) {
         latest = *read->find("outline")->asString();
         if (latest.find(text) != std::string::npos) return latest;
+      } else {
+        latest = response.write();
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }

@@ -392,6 +392,9 @@ bool SimDesktop::unhide(int32_t pid) {
   return true;
 }
 
+// Simulated applications build their trees without being told.
+std::optional<std::string> SimDesktop::accessibilitySwitch(int32_t) { return std::nullopt; }
+
 std::optional<std::string> SimDesktop::hostName() {
   std::lock_guard lock(mutex_);
   return scene_.hostName;

@@ -138,6 +138,7 @@ class SimDesktop final : public Accessibility,
   void launch(const std::string& path, std::function<void(Outcome<int32_t>)> done) override;
   bool activate(int32_t pid) override;
   bool unhide(int32_t pid) override;
+  std::optional<std::string> accessibilitySwitch(int32_t pid) override;
   std::optional<std::string> hostName() override;
   OSVersion osVersion() override;
 

@@ -48,12 +48,15 @@ void collect(const std::string& folder, int depth, std::vector<std::string>& fil
 bool isApplication(const DesktopEntry& entry) { return entry.type == "Application" && !entry.hidden; }
 
 bool isListed(const DesktopEntry& entry) {
-  return isApplication(entry) && !entry.noDisplay && (!entry.tryExec || programExists(*entry.tryExec));
+  return isApplication(entry) && !entry.noDisplay && (!entry.tryExec || programPath(*entry.tryExec));
 }
 
-bool programExists(const std::string& program) {
-  if (program.empty()) return false;
-  if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+std::optional<std::string> programPath(const std::string& program) {
+  if (program.empty()) return std::nullopt;
+  if (program.find('/') != std::string::npos) {
+    if (::access(program.c_str(), X_OK) != 0) return std::nullopt;
+    return program;
+  }
   const char* path = std::getenv("PATH");
   const std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
   for (size_t start = 0; start <= dirs.size();) {
@@ -62,11 +65,11 @@ bool programExists(const std::string& program) {
     const std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/" + program;
     struct stat info {};
     if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
-      return true;
+      return candidate;
     }
     start = colon + 1;
   }
-  return false;
+  return std::nullopt;
 }
 
 std::shared_ptr<const std::vector<InstalledEntry>> ApplicationEntries::applications() {

@@ -33,8 +33,9 @@ bool isApplication(const DesktopEntry& entry);
 // Whether an application entry shows in folder listings: also not NoDisplay, and its TryExec
 // program (when it names one) is there.
 bool isListed(const DesktopEntry& entry);
-// Whether a program name or path names an executable file, as the search of $PATH would find it.
-bool programExists(const std::string& program);
+// The executable file a program name or path names, as the search of $PATH would find it; absent
+// when there is none.
+std::optional<std::string> programPath(const std::string& program);
 
 class ApplicationEntries {
  public:

@@ -34,6 +34,18 @@ class AtspiHandle final : public ElementHandle {
   const uint64_t generation;
 };
 
+// A window of an application that exposes no accessibility tree (xterm): what a hit test finds
+// there. It tells only its process, so that the guard can still decide by the window's owner.
+class TreelessWindowHandle final : public ElementHandle {
+ public:
+  explicit TreelessWindowHandle(int32_t pid) : pid(pid) {}
+  bool sameElement(const ElementHandle& other) const override {
+    const auto* handle = dynamic_cast<const TreelessWindowHandle*>(&other);
+    return handle && handle->pid == pid;
+  }
+  const int32_t pid;
+};
+
 bool isApplication(const AtspiRef& ref) { return ref.path == atspiRootPath; }
 
 // Top-level elements that open over another window rather than beside it (GTK 3 gives its menus
@@ -510,7 +522,7 @@ Element AtspiAccessibility::elementAt(const Element& root, float x, float y) {
   freshFacts();
   const AtspiRef* rootRef = refOf(root);
   if (!rootRef) return {};
-    Point point{x, y};
+  Point point{x, y};
   std::optional<AtspiRef> start;
   if (!rootRef->bus.empty() && !isApplication(*rootRef)) {
     start = *rootRef;
@@ -519,6 +531,7 @@ Element AtspiAccessibility::elementAt(const Element& root, float x, float y) {
     if (rootRef->bus.empty()) {
       std::optional<int32_t> owner = windowOwnerAt_(point);
       application = owner ? applicationOf(*owner) : std::nullopt;
+      if (owner && !application) return Element(std::make_shared<TreelessWindowHandle>(*owner));
     }
     if (!application) return {};
     // An item of a menu open at the last read, else the windows.
@@ -581,6 +594,7 @@ Element AtspiAccessibility::applicationElement(int32_t pid) {
 }
 
 std::optional<int32_t> AtspiAccessibility::pid(const Element& element) {
+  if (const auto* treeless = dynamic_cast<const TreelessWindowHandle*>(element.handle())) return treeless->pid;
   std::lock_guard lock(mutex_);
   followBus();
   const AtspiRef* ref = refOf(element);

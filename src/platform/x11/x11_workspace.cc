@@ -18,6 +18,7 @@
 #include "platform/x11/host_info.h"
 #include "platform/x11/icon_theme.h"
 #include "platform/x11/text_file.h"
+#include "platform/x11/toolkit_switches.h"
 #include "platform/x11/xsettings.h"
 
 extern char** environ;
@@ -48,17 +49,23 @@ std::vector<const XWindow*> windowsOf(const std::vector<XWindow>& windows, int32
   return owned;
 }
 
+// What a process without a window says about its application: its accessible name stands in for
+// WM_CLASS.
+AppClues accessoryClues(int32_t pid, const std::string& accessibleName) {
+  AppClues clues = processClues(pid);
+  clues.classNames = {accessibleName};
+  return clues;
+}
+
 RunningApp accessoryApp(int32_t pid, const std::string& accessibleName, const std::vector<InstalledEntry>& entries) {
   RunningApp app;
   app.pid = pid;
   app.policy = ActivationPolicy::accessory;
-  const InstalledEntry* entry = entryOfAccessibleName(accessibleName, entries);
-  if (entry) {
-    app.bundleId = bundleIdOfEntry(entry->id);
-    if (!entry->entry.name.empty()) app.name = entry->entry.name;
-  } else if (!accessibleName.empty()) {
-    app.bundleId = accessibleName;
+  const AppClues clues = accessoryClues(pid, accessibleName);
+  if (const InstalledEntry* entry = matchingEntry(clues, entries); entry && !entry->entry.name.empty()) {
+    app.name = entry->entry.name;
   }
+  app.bundleId = bundleIdOf(clues, entries);
   if (!app.name && !accessibleName.empty()) app.name = accessibleName;
   return app;
 }
@@ -140,7 +147,10 @@ std::optional<std::string> X11Workspace::bundleIdOf(const XWindow& window) {
 }
 
 X11Workspace::Identity X11Workspace::identify(const XWindow& window, const std::vector<InstalledEntry>& entries) {
-  if (const InstalledEntry* entry = matchingEntry(window, entries)) {
+  AppClues clues = window.pid ? processClues(*window.pid) : AppClues{};
+  clues.applicationId = window.applicationId;
+  clues.classNames = {window.wmClass, window.wmInstance};
+  if (const InstalledEntry* entry = matchingEntry(clues, entries)) {
     return {bundleIdOfEntry(entry->id), entry->entry.name.empty() ? std::nullopt : std::optional(entry->entry.name)};
   }
   if (window.pid) {
@@ -149,7 +159,7 @@ X11Workspace::Identity X11Workspace::identify(const XWindow& window, const std::
       return {found->second.bundleId, found->second.displayName};
     }
   }
-  return {windowBundleId(window, entries), std::nullopt};
+  return {quorl::bundleIdOf(clues, entries), std::nullopt};
 }
 
 std::vector<XWindow> X11Workspace::windows() {
@@ -249,7 +259,7 @@ std::optional<InstalledEntry> X11Workspace::entryOfProcess(int32_t pid) {
     return entries_.find(*bundleId + std::string(desktopSuffix));
   }
   const std::optional<std::string> name = accessibleNameOf(pid);
-  const InstalledEntry* entry = name ? entryOfAccessibleName(*name, *entries) : nullptr;
+  const InstalledEntry* entry = name ? matchingEntry(accessoryClues(pid, *name), *entries) : nullptr;
   if (!entry) return std::nullopt;
   return *entry;
 }
@@ -439,6 +449,8 @@ bool X11Workspace::unhide(int32_t pid) {
   requestActivation((*normal)->id);
   return true;
 }
+
+std::optional<std::string> X11Workspace::accessibilitySwitch(int32_t pid) { return accessibilitySwitchOf(pid); }
 
 std::optional<std::string> X11Workspace::hostName() { return linuxHostName(); }
 

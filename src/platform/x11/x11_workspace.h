@@ -59,6 +59,7 @@ class X11Workspace final : public Workspace {
   void launch(const std::string& path, std::function<void(Outcome<int32_t>)> done) override;
   bool activate(int32_t pid) override;
   bool unhide(int32_t pid) override;
+  std::optional<std::string> accessibilitySwitch(int32_t pid) override;
   std::optional<std::string> hostName() override;
   OSVersion osVersion() override;
 
