@@ -200,7 +200,9 @@ TEST_F(FocusedPassword, AfterTheBusRestartsNoOldNameOrElementStandsForAnotherApp
 
   const JSON read = desktop.ask("read", allowFixture());
   EXPECT_EQ(read.write().find("checkbutton"), std::string::npos) << read.write();
-  EXPECT_EQ(errorOf(read), "refused/no_app") << read.write();
+  // The fixture is on no bus now: it reads as an application without a tree.
+  EXPECT_EQ(errorOf(read), "failed") << read.write();
+  EXPECT_NE(read.write().find("no accessibility tree"), std::string::npos) << read.write();
   const JSON inspected = desktop.ask("inspect", allowFixture(with(JSON::object(), "ref", remember)));
   EXPECT_EQ(errorOf(inspected), "stale_ref") << inspected.write();
   EXPECT_EQ(errorOf(type("hunter2")), "refused/secure_field");
