@@ -48,7 +48,8 @@ class Fixture {
  public:
   LaunchedApp app{{"/usr/bin/python3", QUORL_SOURCE_DIR "/tests/fixtures/x11/fixture_app.py", "--grid",
                    std::to_string(buttons)}};
-  AtspiAccessibility accessibility{[](Point) { return std::nullopt; }, [](int32_t) { return false; }};
+  AtspiAccessibility accessibility{[](Point) { return std::nullopt; }, [](int32_t) { return false; },
+                                   [] { return std::optional<int32_t>(); }, [] { return std::vector<XWindow>(); }};
   QuietWorkspace workspace;
   AXReader reader{accessibility, workspace};
   Element window = reader.window(app.pid());

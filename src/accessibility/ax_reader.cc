@@ -137,7 +137,9 @@ Element AXReader::element(int64_t ref) {
   return element;
 }
 
-Element AXReader::focused() { return asElement(accessibility_.attribute(systemWide_, "AXFocusedUIElement")); }
+std::optional<Element> AXReader::focus() { return accessibility_.focusedElement(); }
+
+Element AXReader::focused() { return focus().value_or(Element{}); }
 
 std::optional<std::string> AXReader::string(const Element& element, std::string_view attribute) {
   std::optional<AXValue> value = accessibility_.attribute(element, attribute);

@@ -44,7 +44,10 @@ class AXReader {
   // The live element of a ref; throws HelperError stale_ref.
   Element element(int64_t ref);
 
-  // The element with keyboard focus; empty when none.
+  // The element with keyboard focus: empty when none; absent when it cannot be told (the
+  // application in front has an accessibility tree but does not say, or does not answer).
+  std::optional<Element> focus();
+  // The element with keyboard focus; empty when none or when it cannot be told.
   Element focused();
   // Text as is, a number as its decimal text; absent for anything else.
   std::optional<std::string> string(const Element& element, std::string_view attribute);

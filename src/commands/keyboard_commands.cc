@@ -28,15 +28,30 @@ std::string codePointName(char32_t character) {
 }  // namespace
 
 GuardFacts SystemHandler::keyFacts() {
-  Element focused = ax_.focused();
+  std::optional<Element> focus = ax_.focus();
+  const Element focused = focus.value_or(Element{});
   GuardFacts facts;
   facts.front = frontApp();
   facts.focusedApp = appOf(focused);
   facts.focusedSecure =
       !focused.empty() && isSecureField(ax_.string(focused, "AXRole").value_or(""), ax_.string(focused, "AXSubrole"));
+  facts.focusUnknown = !focus;
   facts.secureInput = platform_.input.secureInputOn();
   facts.windowUnderPoint = true;
   return facts;
+}
+
+void SystemHandler::guardKeyboard(const InputKind& kind, const AllowedSet& allowed, std::string message) {
+  const GuardFacts facts = keyFacts();
+  std::optional<JSON> refusal = guardInput(kind, facts, allowed);
+  if (refusal && facts.focusUnknown && *refusal == Refusal::secureField() && !facts.focusedSecure &&
+      !facts.secureInput) {
+    const std::string app = facts.front ? facts.front->name : "the application in front";
+    message = "the focused element of " + app +
+              " cannot be read (it does not answer in time, the accessibility bus is gone, or it names none): "
+              "text and keys that type are refused as in a password field";
+  }
+  refuseIf(std::move(refusal), std::move(message));
 }
 
 bool SystemHandler::waitFocus(const Element& element) {
@@ -96,7 +111,7 @@ JSON SystemHandler::type(const Request& request, const Cancellation& cancel) {
       cancel.reportProgress("typed " + std::to_string(index) + " of " + std::to_string(pieces.size()) + " pieces");
     }
     cancel.check();
-    refuseIf(guardInput(InputKind::text(), keyFacts(), allowed), "typing went somewhere else");
+    guardKeyboard(InputKind::text(), allowed, "typing went somewhere else");
     if (piece.kind == TextPiece::Kind::text) {
       deliver("typing went somewhere else", [&] { poster_.type(piece.text, to); });
       chars += static_cast<int64_t>(graphemeCount(piece.text));
@@ -106,7 +121,7 @@ JSON SystemHandler::type(const Request& request, const Cancellation& cancel) {
     }
   }
   if (submit) {
-    refuseIf(guardInput(InputKind::text(), keyFacts(), allowed), "typing went somewhere else");
+    guardKeyboard(InputKind::text(), allowed, "typing went somewhere else");
     deliver("typing went somewhere else", [&] { poster_.key(returnKey, to); });
   }
   return JSON::object({{"chars", chars}});
@@ -120,7 +135,7 @@ JSON SystemHandler::key(const Request& request) {
   std::optional<KeyStroke> stroke = keyStroke(combo, currentLayoutKeyCodes(platform_.input));
   if (!stroke) throw HelperError::badRequest("unknown key " + combo, request.id);
   if (safeOnly(request, ax_.focused())) refuseIf(SafeCheck::key(combo), "that key needs approval");
-  refuseIf(guardInput(InputKind::key(isFreeKeyPress(combo)), keyFacts(), allowed), "the key would go to another app");
+  guardKeyboard(InputKind::key(isFreeKeyPress(combo)), allowed, "the key would go to another app");
   deliver("the key would go to another app", [&] { poster_.key(*stroke, receivers(allowed)); });
   return JSON::object();
 }

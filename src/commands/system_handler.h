@@ -68,6 +68,9 @@ class SystemHandler : public RequestHandler {
   JSON type(const Request& request, const Cancellation& cancel);
   JSON key(const Request& request);
   GuardFacts keyFacts();
+  // The guard on keyboard input into what has the focus now: refuses with `message`, or, where the
+  // focus cannot be read, with a message that says so.
+  void guardKeyboard(const InputKind& kind, const AllowedSet& allowed, std::string message);
   // Whether the focus is on `element` or inside it, polled for about 300 ms.
   bool waitFocus(const Element& element);
 

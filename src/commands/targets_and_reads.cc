@@ -102,7 +102,13 @@ JSON SystemHandler::inspectAt(const Request& request) {
 }
 
 JSON SystemHandler::inspectFocused() {
-  Element focused = ax_.focused();
+  std::optional<Element> focus = ax_.focus();
+  if (!focus) {
+    throw HelperError(HelperError::Code::failed,
+                      "the focused element of the application in front cannot be read (it does not answer in time, "
+                      "the accessibility bus is gone, or it names none)");
+  }
+  const Element& focused = *focus;
   if (focused.empty()) {
     return JSON::object({{"textField", false}, {"secure", false}, {"role", ""}, {"kind", "other"}});
   }

@@ -65,12 +65,14 @@ std::optional<JSON> guardInput(const InputKind& kind, const GuardFacts& facts, c
     return std::nullopt;
   }
 
-  // Text and key presses go to the focused element; an unknown focus is left to the front-app rule.
+  // Text and key presses go to the focused element; where none is focused, or the application has no
+  // accessibility tree, the front-app rule decides.
   if (facts.focusedApp && !isAllowed(*facts.focusedApp, allowed)) return Refusal::appInTheWay(facts.focusedApp);
-  // Free keys (tab, arrows, escape, paging) type nothing, so they may pass a password field.
+  // Free keys (tab, arrows, escape, paging) type nothing, so they may pass a password field, and a
+  // focus that cannot be read, which is taken for one.
   const auto* key = std::get_if<InputKind::Key>(&kind.value());
   if (key != nullptr && key->free) return std::nullopt;
-  if (facts.focusedSecure || facts.secureInput) return Refusal::secureField();
+  if (facts.focusedSecure || facts.secureInput || facts.focusUnknown) return Refusal::secureField();
   return std::nullopt;
 }
 

@@ -34,6 +34,9 @@ struct GuardFacts {
   std::optional<AppRef> focusedApp;  // owner of the focused accessibility element
   bool focusedSecure = false;        // the focused element is a password field
   bool secureInput = false;          // secure event input is on system-wide
+  // The front application has an accessibility tree but its focused element cannot be read (it
+  // does not answer, or the accessibility bus is gone): it may be a password field.
+  bool focusUnknown = false;
 
   friend bool operator==(const GuardFacts&, const GuardFacts&) = default;
 };

@@ -144,6 +144,13 @@ class Accessibility {
   // Performs one named action ("AXScrollToVisible", "AXPress"); answers whether it was performed.
   virtual bool performAction(const Element& element, std::string_view action) = 0;
 
+  // The element with the keyboard focus in the application in front: empty when nothing has the
+  // focus there or that application exposes no accessibility tree; absent when the focus cannot be
+  // told (the application does not answer in time, the accessibility bus is gone, or nothing the
+  // application says names its focused element). The system-wide element's "AXFocusedUIElement"
+  // is the same element, without telling "none" from "cannot be told".
+  virtual std::optional<Element> focusedElement() = 0;
+
   // The deepest element at a point, asked of `root` (normally the system-wide element), with the
   // coordinates in single precision as the platform takes them; empty when there is none.
   virtual Element elementAt(const Element& root, float x, float y) = 0;

@@ -78,6 +78,13 @@ class FakeAccessibility final : public Accessibility {
   }
   bool setAttribute(const Element&, std::string_view, const AXValue&) override { return false; }
   bool performAction(const Element&, std::string_view) override { return false; }
+  // The system element's "AXFocusedUIElement": none when unset, unknown when it is no element.
+  std::optional<Element> focusedElement() override {
+    std::optional<AXValue> value = attribute(element("system"), "AXFocusedUIElement");
+    if (!value) return Element{};
+    const Element* focused = std::get_if<Element>(&*value);
+    return focused ? std::optional(*focused) : std::nullopt;
+  }
   Element elementAt(const Element&, float, float) override { return {}; }
   std::optional<int32_t> pid(const Element& element) override {
     auto node = nodes_.find(idOf(element));

@@ -278,6 +278,20 @@ TEST(KeyTest, OnlyFreeKeysPassAPasswordField) {
   }
 }
 
+TEST(KeyTest, OnlyFreeKeysGoWhereTheFocusCannotBeRead) {
+  Desk desk;
+  // Editor has a tree but does not answer: its focus may be a password field.
+  desk.sim.silence("com.example.editor");
+  const std::string why =
+      "the focused element of Editor cannot be read (it does not answer in time, the accessibility bus is gone, or it "
+      "names none): text and keys that type are refused as in a password field";
+  EXPECT_EQ(desk.call(typeText("secret")), refused(why, secureField));
+  EXPECT_EQ(desk.call(request("key", withEditor(R"("key":"a")"))), refused(why, secureField));
+  EXPECT_TRUE(desk.events().empty());
+  // A free key types nothing: it passes, as it passes a password field.
+  EXPECT_EQ(desk.call(request("key", withEditor(R"("key":"tab")"))), ok("{}"));
+}
+
 TEST(KeyTest, GoesOnlyToAnAllowedFrontApp) {
   Desk desk;
   desk.sim.update([](Scene& scene) { scene.frontPid = 200; });

@@ -195,6 +195,14 @@ TEST(InspectFocusedTest, DescribesTheFocusedElement) {
             R"({"id":1,"ok":true,"result":{"kind":"other","role":"","secure":false,"textField":false}})");
 }
 
+TEST(InspectFocusedTest, SaysWhenTheFocusCannotBeRead) {
+  Desk desk;
+  desk.sim.silence("com.example.editor");
+  EXPECT_EQ(desk.call(request("inspect_focused")),
+            R"x({"error":{"code":"failed","message":"the focused element of the application in front cannot be read )x"
+            R"x((it does not answer in time, the accessibility bus is gone, or it names none)"},"id":1,"ok":false})x");
+}
+
 // Ref targets, through "click", which aims at what they answer.
 TEST(TargetTest, AcceptsAnElementWhoseChildIsAtItsCentre) {
   Desk desk;

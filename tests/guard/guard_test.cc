@@ -20,6 +20,14 @@ GuardFacts with(GuardFacts facts, auto change) {
   return facts;
 }
 
+// The front application has a tree whose focus cannot be read.
+GuardFacts unreadableFocus() {
+  return with(allNotes(), [](auto& f) {
+    f.focusedApp.reset();
+    f.focusUnknown = true;
+  });
+}
+
 const InputKind pointer = InputKind::pointer();
 const InputKind text = InputKind::text();
 const InputKind freeKey = InputKind::key(true);
@@ -134,6 +142,14 @@ TEST(GuardInput, DecidesByTheRulesInOrder) {
        allowed},
       {"other key ignores the pointer", otherKey, with(allNotes(), [](auto& f) { f.windowUnderPoint = false; }),
        onlyNotes, allowed},
+
+      // A focus that cannot be read (a tree that does not answer) counts as a password field.
+      {"text where the focus cannot be read", text, unreadableFocus(), onlyNotes, secureField},
+      {"free key where the focus cannot be read", freeKey, unreadableFocus(), onlyNotes, allowed},
+      {"other key where the focus cannot be read", otherKey, unreadableFocus(), onlyNotes, secureField},
+      {"pointer where the focus cannot be read", pointer, unreadableFocus(), onlyNotes, allowed},
+      {"front not allowed beats an unreadable focus", text, with(unreadableFocus(), [](auto& f) { f.front = mail; }),
+       onlyNotes, mailInTheWay},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(written(guardInput(c.kind, c.facts, c.allowed)), c.refusal ? c.refusal : "allowed") << c.name;

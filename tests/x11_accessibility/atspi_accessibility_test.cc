@@ -341,14 +341,40 @@ TEST_F(WidgetFactory, ReadsRolesNamesStatesAndValues) {
   EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXPopUpButton" && n.title == "Left"; }));
   EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXTextField" && n.placeholder == "Click icon to change mode"; }));
   EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXTextArea" && n.value; }));
-  EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXButton" && !n.enabled; }));
+  // The disabled buttons on screen are check boxes and toggles (the disabled push buttons are in
+  // closed popovers, which are not read).
+  EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXCheckBox" && n.title == "checkbutton" && !n.enabled; }));
   EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXProgressIndicator"; }));
-  EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXMenu"; }));
   EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXOutline" || n.role == "AXTable"; }));
   EXPECT_TRUE(has([](const AXNode& n) { return n.role == "AXCell"; }));
 
   Outline outline = renderOutline(tree, "Widget Factory", caps);
   EXPECT_NE(outline.text.find("checkbox \"checkbutton\""), std::string::npos) << outline.text;
+}
+
+TEST_F(WidgetFactory, ReadsAMenuOnlyWhileItIsOpen) {
+  Element window = atspi_.window(app_->pid());
+  ASSERT_TRUE(window);
+  QuietWorkspace workspace;
+  AXReader reader(atspi_.accessibility, workspace);
+  auto menuItems = [&] {
+    AXNode tree = reader.tree(window, caps, Cancellation());
+    return findNode(tree, [](const AXNode& n) { return n.role == "AXMenu"; }) != nullptr ||
+           findNode(tree, [](const AXNode& n) { return n.role == "AXMenuItem" && n.title == "Middle"; }) != nullptr;
+  };
+  // Closed, the combo boxes' menus sit at x = -2147483648 and are not showing.
+  EXPECT_FALSE(menuItems()) << "a closed menu is not read";
+
+  Element combo = atspi_.find(window, "AXPopUpButton", "Left");
+  ASSERT_TRUE(combo);
+  ASSERT_TRUE(atspi_.accessibility.performAction(combo, "AXPress"));
+  bool open = false;
+  for (int attempt = 0; attempt < 50 && !open; ++attempt) {
+    open = menuItems();
+    if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(open) << "the open menu is read";
+  EXPECT_EQ(runProgram({"xdotool", "key", "Escape"}), 0);
 }
 
 TEST_F(WidgetFactory, AFastReadEqualsAPlainWalk) {

@@ -45,7 +45,9 @@ struct AtspiFixture {
       [this](int32_t pid) {
         broughtToFront.push_back(pid);
         return true;
-      }};
+      },
+      [this] { return activeProcess(*connection); },
+      [this] { return listWindows(*connection); }};
 
   std::optional<AXValue> get(const Element& element, std::string_view name) {
     return accessibility.attribute(element, name);

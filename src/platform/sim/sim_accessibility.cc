@@ -223,6 +223,23 @@ std::optional<AXValue> SimDesktop::attribute(const Element& element, std::string
   return answer;
 }
 
+std::optional<Element> SimDesktop::focusedElement() {
+  double wait = 0;
+  std::optional<Element> answer;
+  {
+    std::lock_guard lock(mutex_);
+    SimApp* front = scene_.frontPid ? appOf(*scene_.frontPid) : nullptr;
+    if (front && front->silent) {
+      wait = defaultTimeout_;
+    } else {
+      SimNode* focus = focusedNode();
+      answer = focus ? elementFor(*focus) : Element{};
+    }
+  }
+  if (wait > 0) sleep(wait);
+  return answer;
+}
+
 bool SimDesktop::setAttribute(const Element& element, std::string_view name, const AXValue& value) {
   double wait = 0;
   bool done = false;

@@ -97,6 +97,7 @@ class SimDesktop final : public Accessibility,
   std::optional<AXValue> attribute(const Element& element, std::string_view name) override;
   bool setAttribute(const Element& element, std::string_view name, const AXValue& value) override;
   bool performAction(const Element& element, std::string_view action) override;
+  std::optional<Element> focusedElement() override;
   Element elementAt(const Element& root, float x, float y) override;
   std::optional<int32_t> pid(const Element& element) override;
   void setMessagingTimeout(const Element& element, double seconds) override;

@@ -1,7 +1,12 @@
 #include "platform/x11/atspi_accessibility.h"
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
+#include "platform/x11/atspi_shown.h"
+#include "platform/x11/atspi_text.h"
 #include "platform/x11/atspi_tree.h"
 
 namespace quorl {
@@ -18,13 +23,15 @@ constexpr int maxHitDepth = 64;
 
 class AtspiHandle final : public ElementHandle {
  public:
-  explicit AtspiHandle(AtspiRef ref) : ref(std::move(ref)) {}
+  AtspiHandle(AtspiRef ref, uint64_t generation) : ref(std::move(ref)), generation(generation) {}
   bool sameElement(const ElementHandle& other) const override {
     const auto* handle = dynamic_cast<const AtspiHandle*>(&other);
-    return handle && handle->ref == ref;
+    return handle && handle->ref == ref && handle->generation == generation;
   }
   // An empty bus name for the system-wide element; the root path for an application.
   const AtspiRef ref;
+  // The connection to the bus the element was made on.
+  const uint64_t generation;
 };
 
 // A window of an application that exposes no accessibility tree (xterm): what a hit test finds
@@ -39,21 +46,28 @@ class TreelessWindowHandle final : public ElementHandle {
   const int32_t pid;
 };
 
-Element elementOf(AtspiRef ref) { return Element(std::make_shared<AtspiHandle>(std::move(ref))); }
-
-const AtspiRef* refOf(const Element& element) {
-  const auto* handle = dynamic_cast<const AtspiHandle*>(element.handle());
-  return handle ? &handle->ref : nullptr;
-}
-
 bool isApplication(const AtspiRef& ref) { return ref.path == atspiRootPath; }
 
-std::vector<Element> elementsOf(const std::vector<AtspiRef>& refs) {
-  std::vector<Element> elements;
-  for (const AtspiRef& ref : refs) {
-    if (!isNullRef(ref)) elements.push_back(elementOf(ref));
+// Top-level elements that open over another window rather than beside it (GTK 3 gives its menus
+// and popovers the role "window", Qt its menus "popup menu").
+bool isPopUp(uint32_t role) {
+  return role == atspi_role::window || role == atspi_role::popupMenu || role == atspi_role::menu;
+}
+
+// A process as the kernel tells it apart from a later one with the same id: its id and the time
+// it started (the 22nd field of /proc/PID/stat, after the command name in parentheses).
+std::optional<std::string> processIdentity(int32_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  size_t nameEnd = stat.rfind(')');
+  if (nameEnd == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(nameEnd + 1));
+  std::string field;
+  // Fields 3 to 22.
+  for (int index = 3; index <= 22 && fields >> field; ++index) {
+    if (index == 22) return std::to_string(pid) + ":" + field;
   }
-  return elements;
+  return std::nullopt;
 }
 
 std::optional<AXValue> text(const std::string& value) {
@@ -64,10 +78,17 @@ std::optional<AXValue> text(const std::string& value) {
 }  // namespace
 
 AtspiAccessibility::AtspiAccessibility(std::function<std::optional<int32_t>(Point)> windowOwnerAt,
-                                       std::function<bool(int32_t pid)> bringToFront)
+                                       std::function<bool(int32_t pid)> bringToFront,
+                                       std::function<std::optional<int32_t>()> frontProcess,
+                                       std::function<std::vector<XWindow>()> screenWindows)
     : windowOwnerAt_(std::move(windowOwnerAt)),
       bringToFront_(std::move(bringToFront)),
-      facts_(bus_, [this](const std::string& bus) { return timeoutMs(bus); }) {}
+      frontProcess_(std::move(frontProcess)),
+      screenWindows_(std::move(screenWindows)),
+      bus_([this](const BusSignal& signal) { focusEvents_.take(signal); }),
+      facts_(
+          bus_, [this](const std::string& bus) { return timeoutMs(bus); },
+          [this](const std::string& bus) { return windowShift(bus); }) {}
 
 int AtspiAccessibility::timeoutMs(const std::string& bus) const {
   auto found = timeouts_.find(bus);
@@ -76,7 +97,37 @@ int AtspiAccessibility::timeoutMs(const std::string& bus) const {
 }
 
 void AtspiAccessibility::freshFacts() {
+  followBus();
   if (!inTreeRead_) facts_.clear();
+}
+
+void AtspiAccessibility::followBus() {
+  uint64_t generation = bus_.generation();
+  if (generation == generation_) return;
+  generation_ = generation;
+  focusEvents_.clear();
+  facts_.forgetApplications();
+  timeouts_.clear();
+}
+
+Element AtspiAccessibility::elementOf(AtspiRef ref) const {
+  return Element(std::make_shared<AtspiHandle>(std::move(ref), generation_));
+}
+
+std::vector<Element> AtspiAccessibility::elementsOf(const std::vector<AtspiRef>& refs) const {
+  std::vector<Element> elements;
+  for (const AtspiRef& ref : refs) {
+    if (!isNullRef(ref)) elements.push_back(elementOf(ref));
+  }
+  return elements;
+}
+
+const AtspiRef* AtspiAccessibility::refOf(const Element& element) const {
+  const auto* handle = dynamic_cast<const AtspiHandle*>(element.handle());
+  if (!handle) return nullptr;
+  // The system-wide element belongs to no connection.
+  if (!handle->ref.bus.empty() && handle->generation != generation_) return nullptr;
+  return &handle->ref;
 }
 
 bool AtspiAccessibility::callAnswersTrue(BusCall call) {
@@ -90,12 +141,12 @@ bool AtspiAccessibility::callAnswersTrue(BusCall call) {
 
 // --- Applications ---
 
-std::vector<AtspiRef> AtspiAccessibility::applicationRoots() {
+std::optional<std::vector<AtspiRef>> AtspiAccessibility::applicationRoots() {
   BusCall call{registryBus, std::string(atspiRootPath), "org.a11y.atspi.Accessible", "GetChildren", nullptr,
                "(a(so))", timeoutMs(registryBus)};
   BusReply reply = bus_.call(std::move(call));
+  if (!reply.value) return std::nullopt;
   std::vector<AtspiRef> roots;
-  if (!reply.value) return roots;
   GVariantIter* items = nullptr;
   g_variant_get(reply.value.get(), "(a(so))", &items);
   const gchar* bus = nullptr;
@@ -108,32 +159,30 @@ std::vector<AtspiRef> AtspiAccessibility::applicationRoots() {
 }
 
 std::unordered_map<std::string, int32_t> AtspiAccessibility::pidsOf(const std::vector<AtspiRef>& roots) {
-  // The bus daemon answers these, so a hung application costs nothing here.
+  // The bus daemon answers these, so a hung application costs nothing here. They are asked every
+  // time: a name is only unique on one bus, and a restarted bus gives it to another process.
   std::vector<BusCall> calls;
-  std::vector<std::string> asked;
   for (const AtspiRef& root : roots) {
-    if (pids_.contains(root.bus)) continue;
-    asked.push_back(root.bus);
     calls.push_back(BusCall{"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                             "GetConnectionUnixProcessID", sinkVariant(g_variant_new("(s)", root.bus.c_str())), "(u)",
                             timeoutMs("org.freedesktop.DBus")});
   }
   std::vector<BusReply> replies = bus_.callAll(calls);
-  for (size_t i = 0; i < asked.size(); ++i) {
+  std::unordered_map<std::string, int32_t> answer;
+  for (size_t i = 0; i < roots.size(); ++i) {
     if (!replies[i].value) continue;
     guint32 pid = 0;
     g_variant_get(replies[i].value.get(), "(u)", &pid);
-    pids_[asked[i]] = static_cast<int32_t>(pid);
-  }
-  std::unordered_map<std::string, int32_t> answer;
-  for (const AtspiRef& root : roots) {
-    if (auto found = pids_.find(root.bus); found != pids_.end()) answer[root.bus] = found->second;
+    answer[roots[i].bus] = static_cast<int32_t>(pid);
+    if (std::optional<std::string> process = processIdentity(static_cast<int32_t>(pid))) {
+      processesWithTree_.insert(*process);
+    }
   }
   return answer;
 }
 
 std::optional<AtspiRef> AtspiAccessibility::applicationOf(int32_t pid) {
-  std::vector<AtspiRef> roots = applicationRoots();
+  std::vector<AtspiRef> roots = applicationRoots().value_or(std::vector<AtspiRef>{});
   std::unordered_map<std::string, int32_t> pids = pidsOf(roots);
   for (const AtspiRef& root : roots) {
     if (auto found = pids.find(root.bus); found != pids.end() && found->second == pid) return root;
@@ -144,7 +193,7 @@ std::optional<AtspiRef> AtspiAccessibility::applicationOf(int32_t pid) {
 std::vector<std::pair<int32_t, std::string>> AtspiAccessibility::applications() {
   std::lock_guard lock(mutex_);
   freshFacts();
-  std::vector<AtspiRef> roots = applicationRoots();
+  std::vector<AtspiRef> roots = applicationRoots().value_or(std::vector<AtspiRef>{});
   std::unordered_map<std::string, int32_t> pids = pidsOf(roots);
   std::vector<BusCall> calls;
   for (const AtspiRef& root : roots) {
@@ -181,65 +230,124 @@ std::optional<AtspiRef> AtspiAccessibility::activeWindow(const AtspiRef& applica
   return std::nullopt;
 }
 
-std::optional<AtspiRef> AtspiAccessibility::focusedIn(const AtspiRef& window) {
-  // AT-SPI has no "focused element" query that is fast: Collection.GetMatches took 1.2 to 1.4 s on
-  // the fixture's window (GTK 3.24) and found nothing. The application's cache holds the states of
-  // every element in one call; only the children of elements that manage their descendants (list
-  // boxes, tree views) are outside it and are asked for their states.
-  loadCache(facts_, window.bus);
-  auto inWindow = [&](const NodeFacts& node) {
-    const NodeFacts* current = &node;
-    for (int depth = 0; current && current->basic && depth < maxHitDepth; ++depth) {
-      if (current->parent == window) return true;
-      current = facts_.find(current->parent);
+Point AtspiAccessibility::windowShift(const std::string& bus) {
+  const AtspiRef application{bus, std::string(atspiRootPath)};
+  std::unordered_map<std::string, int32_t> pids = pidsOf({application});
+  auto pid = pids.find(bus);
+  if (pid == pids.end()) return {};
+  std::vector<XWindow> onScreen = screenWindows_();
+  std::erase_if(onScreen, [&](const XWindow& window) { return window.pid != pid->second || !window.onScreen; });
+  if (onScreen.empty()) return {};
+  std::vector<NodeFacts*> list = windows(application);
+  std::erase_if(list, [](const NodeFacts* window) {
+    return !(window->states & atspi_state::showing) || !(window->interfaces & atspi_interface::component);
+  });
+  std::stable_partition(list.begin(), list.end(),
+                        [](const NodeFacts* window) { return (window->states & atspi_state::active) != 0; });
+  std::vector<AtspiRef> refs;
+  for (const NodeFacts* window : list) refs.push_back(window->ref);
+  std::vector<std::optional<Rect>> extents = facts_.askExtents(refs);
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!extents[i]) continue;
+    const XWindow* match = nullptr;
+    for (const XWindow& window : onScreen) {
+      bool sameSize = window.bounds.width == extents[i]->width && window.bounds.height == extents[i]->height;
+      if (sameSize && (!match || window.title == list[i]->name)) match = &window;
     }
-    return false;
-  };
-  std::vector<NodeFacts*> managers;
-  for (NodeFacts* node : facts_.entries()) {
-    if (node->ref.bus != window.bus || !node->basic || !(node->states & atspi_state::showing) || !inWindow(*node)) {
-      continue;
-    }
-    if (node->states & atspi_state::managesDescendants) managers.push_back(node);
-    else if (node->states & atspi_state::focused) return node->ref;
+    if (match) return Point{match->bounds.x - extents[i]->x, match->bounds.y - extents[i]->y};
   }
-  facts_.readChildren(managers);
-  std::vector<NodeFacts*> children;
-  for (const NodeFacts* manager : managers) {
-    for (const AtspiRef& child : manager->children.value_or(std::vector<AtspiRef>{})) {
-      if (!isNullRef(child)) children.push_back(&facts_.node(child));
-    }
-  }
-  facts_.readStates(children);
-  for (const NodeFacts* child : children) {
-    if (child->statesRead && (child->states & atspi_state::focused)) return child->ref;
-  }
-  for (const NodeFacts* manager : managers) {
-    if (manager->states & atspi_state::focused) return manager->ref;
-  }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<AtspiRef> AtspiAccessibility::frontApplication() {
-  std::vector<AtspiRef> roots = applicationRoots();
-  std::vector<NodeFacts*> rootFacts;
-  for (const AtspiRef& root : roots) rootFacts.push_back(&facts_.node(root));
-  facts_.readChildren(rootFacts);
-  for (const AtspiRef& root : roots) {
-    if (activeWindow(root)) return root;
+std::optional<std::optional<AtspiRef>> AtspiAccessibility::focusOf(const AtspiRef& application) {
+  bus_.takeSignals();
+  const std::optional<AtspiRef> announced = focusEvents_.lastFocused(application.bus);
+  if (announced) {
+    NodeFacts& node = facts_.node(*announced);
+    facts_.readStates({&node});
+    if (facts_.silent(application.bus)) return std::nullopt;
+    if (node.statesRead && (node.states & atspi_state::focused)) return announced;
   }
-  return std::nullopt;
+  // No event named it, or the element it named lost the focus without saying so.
+  std::optional<AtspiRef> window = activeWindow(application);
+  std::optional<AtspiRef> found = window ? searchFocus(facts_, *window) : std::nullopt;
+  if (facts_.silent(application.bus)) return std::nullopt;
+  if (found) {
+    focusEvents_.found(*found);
+    return found;
+  }
+  // The element it named has let the focus go and nothing has taken it: the focus is on its way
+  // (Firefox's password field loses it for a moment while another client grabs the keyboard), and
+  // where it lands cannot be told yet.
+  if (announced) return std::nullopt;
+  return std::optional<AtspiRef>{};
+}
+
+std::optional<std::vector<AtspiRef>> AtspiAccessibility::frontApplications() {
+  std::optional<int32_t> front = frontProcess_();
+  if (!front) return std::vector<AtspiRef>{};
+  std::optional<std::vector<AtspiRef>> roots = applicationRoots();
+  if (!roots) return std::nullopt;
+  std::unordered_map<std::string, int32_t> pids = pidsOf(*roots);
+  std::vector<AtspiRef> found;
+  for (const AtspiRef& root : *roots) {
+    if (auto pid = pids.find(root.bus); pid != pids.end() && pid->second == *front) found.push_back(root);
+  }
+  if (!found.empty()) return found;
+  // A process that had an application on the bus and has none now lost its bus: its focus cannot
+  // be told. One that never had one exposes no tree.
+  std::optional<std::string> process = processIdentity(*front);
+  if (process && processesWithTree_.contains(*process)) return std::nullopt;
+  return found;
+}
+
+std::optional<std::optional<AtspiRef>> AtspiAccessibility::frontFocus() {
+  std::optional<std::vector<AtspiRef>> applications = frontApplications();
+  if (!applications) return std::nullopt;
+  if (applications->empty()) return std::optional<AtspiRef>{};
+  std::vector<NodeFacts*> candidates;
+  for (const AtspiRef& application : *applications) {
+    std::optional<std::optional<AtspiRef>> focused = focusOf(application);
+    if (!focused) return std::nullopt;
+    if (*focused) candidates.push_back(&facts_.node(**focused));
+  }
+  if (candidates.empty()) return std::nullopt;
+  // Firefox keeps two applications on the bus, Gecko's and its GTK window's, and each names a focused
+  // element: the window's panel, and the field that really takes the keys. A password field wins,
+  // then what can be typed into.
+  facts_.readBasics(candidates);
+  auto rank = [](const NodeFacts* node) {
+    if (node->role == atspi_role::passwordText) return 2;
+    return (node->states & atspi_state::editable) ? 1 : 0;
+  };
+  NodeFacts* chosen = *std::max_element(candidates.begin(), candidates.end(),
+                                        [&](const NodeFacts* a, const NodeFacts* b) { return rank(a) < rank(b); });
+  return std::optional<AtspiRef>(chosen->ref);
+}
+
+std::optional<Element> AtspiAccessibility::focusedElement() {
+  std::lock_guard lock(mutex_);
+  freshFacts();
+  if (!bus_.reachable()) return std::nullopt;
+  std::optional<std::optional<AtspiRef>> focused = frontFocus();
+  if (!focused) return std::nullopt;
+  if (!*focused) return Element{};
+  return elementOf(**focused);
 }
 
 // --- Attributes ---
 
 std::optional<AXValue> AtspiAccessibility::systemAttribute(std::string_view name) {
   if (name == "AXRole") return std::string("AXSystemWide");
-  if (name != "AXFocusedApplication" && name != "AXFocusedUIElement") return std::nullopt;
-  std::optional<AtspiRef> front = frontApplication();
-  if (!front) return std::nullopt;
-  if (name == "AXFocusedApplication") return elementOf(*front);
-  return applicationAttribute(*front, "AXFocusedUIElement");
+  if (name == "AXFocusedApplication") {
+    std::optional<std::vector<AtspiRef>> front = frontApplications();
+    if (!front || front->empty()) return std::nullopt;
+    return elementOf(front->front());
+  }
+  if (name != "AXFocusedUIElement") return std::nullopt;
+  std::optional<std::optional<AtspiRef>> focused = frontFocus();
+  if (!focused || !*focused) return std::nullopt;
+  return elementOf(**focused);
 }
 
 std::optional<AXValue> AtspiAccessibility::applicationAttribute(const AtspiRef& application, std::string_view name) {
@@ -262,13 +370,15 @@ std::optional<AXValue> AtspiAccessibility::applicationAttribute(const AtspiRef& 
     if (!facts_.node(application).children) return std::nullopt;
     return front;
   }
-  if (name == "AXFocusedWindow" || name == "AXFocusedUIElement") {
+  if (name == "AXFocusedWindow") {
     std::optional<AtspiRef> window = activeWindow(application);
     if (!window) return std::nullopt;
-    if (name == "AXFocusedWindow") return elementOf(*window);
-    std::optional<AtspiRef> focused = focusedIn(*window);
-    if (!focused) return std::nullopt;
-    return elementOf(*focused);
+    return elementOf(*window);
+  }
+  if (name == "AXFocusedUIElement") {
+    std::optional<std::optional<AtspiRef>> focused = focusOf(application);
+    if (!focused || !*focused) return std::nullopt;
+    return elementOf(**focused);
   }
   if (name == "AXMainWindow") {
     // The active window, else the first one on screen.
@@ -288,7 +398,7 @@ std::optional<AXValue> AtspiAccessibility::nodeAttribute(const AtspiRef& ref, st
   if (!node.basic) return std::nullopt;
   if (name == "AXTitle") return text(node.name);
   if (name == "AXDescription") return text(node.description);
-  if (name == "AXEnabled") return (node.states & atspi_state::enabled) != 0;
+  if (name == "AXEnabled") return isEnabled(node.states);
   if (name == "AXFocused") return (node.states & atspi_state::focused) != 0;
   if (name == "AXSelected") return (node.states & atspi_state::selected) != 0;
   if (name == "AXExpanded") {
@@ -300,9 +410,11 @@ std::optional<AXValue> AtspiAccessibility::nodeAttribute(const AtspiRef& ref, st
     return elementOf(node.parent);
   }
   if (name == "AXChildren") {
-    facts_.readChildren({&node});
-    if (!node.children) return std::nullopt;
-    return elementsOf(*node.children);
+    // Only what a person can see: closed menus, background tabs and elements scrolled away are
+    // left out with everything inside them.
+    std::optional<std::vector<AtspiRef>> shown = shownChildren(facts_, node);
+    if (!shown) return std::nullopt;
+    return elementsOf(*shown);
   }
   if (name == "AXPosition" || name == "AXSize") {
     facts_.readExtents({&node});
@@ -332,7 +444,7 @@ std::optional<AXValue> AtspiAccessibility::nodeAttribute(const AtspiRef& ref, st
     }
     facts_.readExtras({&node});
     if (node.value) return *node.value;
-    if (node.text) return text(*node.text);
+    if (node.text) return text(displayedText(facts_, node));
     return std::nullopt;
   }
   if (name == "AXPlaceholderValue") {
@@ -344,21 +456,21 @@ std::optional<AXValue> AtspiAccessibility::nodeAttribute(const AtspiRef& ref, st
 
 std::optional<AXValue> AtspiAccessibility::attribute(const Element& element, std::string_view name) {
   std::lock_guard lock(mutex_);
+  freshFacts();
   const AtspiRef* ref = refOf(element);
   if (!ref) return std::nullopt;
-  freshFacts();
-  if (ref->bus.empty()) return systemAttribute(name);
+    if (ref->bus.empty()) return systemAttribute(name);
   if (isApplication(*ref)) return applicationAttribute(*ref, name);
   return nodeAttribute(*ref, name);
 }
 
 bool AtspiAccessibility::setAttribute(const Element& element, std::string_view name, const AXValue& value) {
   std::lock_guard lock(mutex_);
+  freshFacts();
   const AtspiRef* ref = refOf(element);
   const bool* flag = std::get_if<bool>(&value);
   if (!ref || ref->bus.empty() || !flag || !*flag) return false;
-  freshFacts();
-  if (name == "AXFrontmost" && isApplication(*ref)) {
+    if (name == "AXFrontmost" && isApplication(*ref)) {
     std::unordered_map<std::string, int32_t> pids = pidsOf({*ref});
     auto found = pids.find(ref->bus);
     return found != pids.end() && bringToFront_(found->second);
@@ -371,16 +483,16 @@ bool AtspiAccessibility::setAttribute(const Element& element, std::string_view n
 
 bool AtspiAccessibility::performAction(const Element& element, std::string_view action) {
   std::lock_guard lock(mutex_);
+  freshFacts();
   const AtspiRef* ref = refOf(element);
   if (!ref || ref->bus.empty() || isApplication(*ref)) return false;
-  freshFacts();
-  if (action == "AXScrollToVisible") {
+    if (action == "AXScrollToVisible") {
     return callAnswersTrue(facts_.call(*ref, componentInterface, "ScrollTo", "(b)", g_variant_new("(u)", scrollAnywhere)));
   }
   if (action == "AXPress") {
     NodeFacts& node = facts_.node(*ref);
     facts_.readBasics({&node});
-    if (!node.basic || !(node.states & atspi_state::enabled) || !(node.interfaces & atspi_interface::action)) return false;
+    if (!node.basic || !isEnabled(node.states) || !(node.interfaces & atspi_interface::action)) return false;
     // The first action is the element's default one ("click", "press", "activate").
     return callAnswersTrue(facts_.call(*ref, "org.a11y.atspi.Action", "DoAction", "(b)", g_variant_new("(i)", 0)));
   }
@@ -390,10 +502,12 @@ bool AtspiAccessibility::performAction(const Element& element, std::string_view 
 // --- Hit test ---
 
 std::optional<AtspiRef> AtspiAccessibility::childAt(const AtspiRef& ref, Point point) {
+  const Point by = facts_.shift(ref.bus);
   std::vector<BusCall> calls;
   calls.push_back(facts_.call(ref, componentInterface, "GetAccessibleAtPoint", "((so))",
-                              g_variant_new("(iiu)", static_cast<gint32>(std::floor(point.x)),
-                                            static_cast<gint32>(std::floor(point.y)), atspiScreenCoordinates)));
+                              g_variant_new("(iiu)", static_cast<gint32>(std::floor(point.x - by.x)),
+                                            static_cast<gint32>(std::floor(point.y - by.y)),
+                                            atspiScreenCoordinates)));
   std::vector<BusReply> replies = facts_.callAll(calls);
   if (!replies.front().value) return std::nullopt;
   GVariant* child = g_variant_get_child_value(replies.front().value.get(), 0);
@@ -405,9 +519,9 @@ std::optional<AtspiRef> AtspiAccessibility::childAt(const AtspiRef& ref, Point p
 
 Element AtspiAccessibility::elementAt(const Element& root, float x, float y) {
   std::lock_guard lock(mutex_);
+  freshFacts();
   const AtspiRef* rootRef = refOf(root);
   if (!rootRef) return {};
-  freshFacts();
   Point point{x, y};
   std::optional<AtspiRef> start;
   if (!rootRef->bus.empty() && !isApplication(*rootRef)) {
@@ -420,23 +534,34 @@ Element AtspiAccessibility::elementAt(const Element& root, float x, float y) {
       if (owner && !application) return Element(std::make_shared<TreelessWindowHandle>(*owner));
     }
     if (!application) return {};
-    // The application's windows whose extents hold the point, the active one first.
+    // An item of a menu open at the last read, else the windows.
+    std::vector<AtspiRef> items;
+    for (const AtspiRef& item : menuItems_) {
+      if (item.bus == application->bus) items.push_back(item);
+    }
+    start = shownAt(facts_, items, point);
+    // The application's windows whose extents hold the point: its pop-ups first (menus, popovers
+    // and combo box lists are windows of their own, above the window they belong to), then the
+    // active window.
     std::vector<NodeFacts*> list = windows(*application);
     std::erase_if(list, [](const NodeFacts* window) {
       return !(window->states & atspi_state::showing) || !(window->interfaces & atspi_interface::component);
     });
     std::stable_partition(list.begin(), list.end(),
                           [](const NodeFacts* window) { return (window->states & atspi_state::active) != 0; });
+    std::stable_partition(list.begin(), list.end(), [](const NodeFacts* window) { return isPopUp(window->role); });
     facts_.readExtents(list);
     for (const NodeFacts* window : list) {
       if (!start && window->extents && window->extents->contains(point)) start = window->ref;
     }
   }
   if (!start) return {};
-  // GTK answers the child at a point one level at a time: descend until nothing deeper holds it.
+  // GTK answers the child at a point one level at a time: descend until nothing deeper holds it,
+  // by the toolkit's answer, else by the frames of what is on screen.
   AtspiRef deepest = *start;
   for (int depth = 0; depth < maxHitDepth; ++depth) {
     std::optional<AtspiRef> child = childAt(deepest, point);
+    if (!child && !facts_.silent(deepest.bus)) child = shownDescendantAt(facts_, facts_.node(deepest), point);
     if (!child) break;
     deepest = *child;
   }
@@ -448,6 +573,7 @@ Element AtspiAccessibility::elementAt(const Element& root, float x, float y) {
 
 bool AtspiAccessibility::isTrusted() {
   std::lock_guard lock(mutex_);
+  followBus();
   return bus_.reachable();
 }
 
@@ -461,6 +587,7 @@ Element AtspiAccessibility::systemWide() { return elementOf(AtspiRef{}); }
 
 Element AtspiAccessibility::applicationElement(int32_t pid) {
   std::lock_guard lock(mutex_);
+  followBus();
   std::optional<AtspiRef> application = applicationOf(pid);
   if (!application) return {};
   return elementOf(*application);
@@ -469,6 +596,7 @@ Element AtspiAccessibility::applicationElement(int32_t pid) {
 std::optional<int32_t> AtspiAccessibility::pid(const Element& element) {
   if (const auto* treeless = dynamic_cast<const TreelessWindowHandle*>(element.handle())) return treeless->pid;
   std::lock_guard lock(mutex_);
+  followBus();
   const AtspiRef* ref = refOf(element);
   if (!ref || ref->bus.empty()) return std::nullopt;
   std::unordered_map<std::string, int32_t> pids = pidsOf({*ref});
@@ -479,6 +607,7 @@ std::optional<int32_t> AtspiAccessibility::pid(const Element& element) {
 
 void AtspiAccessibility::setMessagingTimeout(const Element& element, double seconds) {
   std::lock_guard lock(mutex_);
+  followBus();
   const AtspiRef* ref = refOf(element);
   if (!ref || !(seconds > 0)) return;
   // One time-out per application stands in for AT-SPI's lack of one per element.
@@ -488,6 +617,7 @@ void AtspiAccessibility::setMessagingTimeout(const Element& element, double seco
 
 void AtspiAccessibility::beginTreeRead(const Element& root) {
   std::lock_guard lock(mutex_);
+  followBus();
   inTreeRead_ = true;
   facts_.clear();
   const AtspiRef* ref = refOf(root);
@@ -496,6 +626,7 @@ void AtspiAccessibility::beginTreeRead(const Element& root) {
 
 void AtspiAccessibility::endTreeRead() {
   std::lock_guard lock(mutex_);
+  menuItems_ = shownMenuItems(facts_);
   inTreeRead_ = false;
   facts_.clear();
 }

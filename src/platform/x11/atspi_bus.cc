@@ -89,7 +89,16 @@ std::optional<std::string> accessibilityBusAddress() {
 
 Variant sinkVariant(GVariant* variant) { return Variant(variant ? g_variant_ref_sink(variant) : nullptr); }
 
-AtspiBus::AtspiBus() : context_(g_main_context_new()) {}
+const std::vector<EventSubscription>& focusEvents() {
+  static const std::vector<EventSubscription> events{
+      {"object:state-changed:focused", "org.a11y.atspi.Event.Object", "StateChanged", "focused"},
+      {"focus:", "org.a11y.atspi.Event.Focus", "Focus", ""},
+  };
+  return events;
+}
+
+AtspiBus::AtspiBus(std::function<void(const BusSignal&)> onSignal)
+    : onSignal_(std::move(onSignal)), context_(g_main_context_new()) {}
 
 AtspiBus::~AtspiBus() {
   if (connection_) {
@@ -118,26 +127,51 @@ bool AtspiBus::connectLocked() {
         nullptr, nullptr, &error);
   }
   if (!connection_) {
-    std::fprintf(stderr, "quorl-computer: cannot connect to the accessibility bus: %s\n", error->message);
+    // Said once per outage: every request asks again.
+    if (!saidUnreachable_) std::fprintf(stderr, "quorl-computer: cannot connect to the accessibility bus: %s\n", error->message);
+    saidUnreachable_ = true;
     g_error_free(error);
     return false;
   }
+  saidUnreachable_ = false;
   g_dbus_connection_set_exit_on_close(connection_, FALSE);
-  // at-spi2-atk (2.46) publishes an application's cache object (org.a11y.atspi.Cache at
-  // /org/a11y/atspi/cache) only once some client has registered for an event. We register for
-  // one that GTK never emits, so that the applications send us nothing more than before.
-  GVariant* reply = g_dbus_connection_call_sync(connection_, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
-                                                "org.a11y.atspi.Registry", "RegisterEvent",
-                                                g_variant_new("(s)", "window:shade"), nullptr,
-                                                G_DBUS_CALL_FLAGS_NONE, setupTimeoutMs, nullptr, &error);
-  if (reply) {
-    g_variant_unref(reply);
-  } else {
-    std::fprintf(stderr, "quorl-computer: the accessibility registry did not take our event listener: %s\n",
-                 error->message);
-    g_error_free(error);
-  }
+  ++generation_;
+  listenLocked();
   return true;
+}
+
+void AtspiBus::signalArrived(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
+                             const gchar* member, GVariant* arguments, gpointer self) {
+  static_cast<AtspiBus*>(self)->onSignal_(BusSignal{sender ? sender : "", path, interface, member, arguments});
+}
+
+void AtspiBus::listenLocked() {
+  {
+    // The signals are dispatched on our context, so only while we make calls or take them.
+    ThreadDefault scope(context_);
+    for (const EventSubscription& event : focusEvents()) {
+      g_dbus_connection_signal_subscribe(connection_, nullptr, event.interface.c_str(), event.member.c_str(), nullptr,
+                                         event.detail.empty() ? nullptr : event.detail.c_str(),
+                                         G_DBUS_SIGNAL_FLAGS_NONE, signalArrived, this, nullptr);
+    }
+  }
+  // Toolkits bridged by at-spi2-atk (GTK 3, Firefox, Chromium, LibreOffice) send an event only
+  // once some client has registered for it with the registry, and at-spi2-atk (2.46) publishes an
+  // application's cache object (org.a11y.atspi.Cache at /org/a11y/atspi/cache) only then too.
+  for (const EventSubscription& event : focusEvents()) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(connection_, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                                  "org.a11y.atspi.Registry", "RegisterEvent",
+                                                  g_variant_new("(s)", event.event.c_str()), nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, setupTimeoutMs, nullptr, &error);
+    if (reply) {
+      g_variant_unref(reply);
+    } else {
+      std::fprintf(stderr, "quorl-computer: the accessibility registry did not take our event listener: %s\n",
+                   error->message);
+      g_error_free(error);
+    }
+  }
 }
 
 bool AtspiBus::reachable() {
@@ -145,10 +179,25 @@ bool AtspiBus::reachable() {
   return connectLocked();
 }
 
+uint64_t AtspiBus::generation() {
+  std::lock_guard lock(mutex_);
+  connectLocked();
+  return generation_;
+}
+
+void AtspiBus::takeSignals() {
+  std::lock_guard lock(mutex_);
+  if (!connection_) return;
+  ThreadDefault scope(context_);
+  while (g_main_context_iteration(context_, FALSE)) {
+  }
+}
+
 std::vector<BusReply> AtspiBus::callAll(std::vector<BusCall>& calls) {
   std::vector<BusReply> replies(calls.size());
   std::lock_guard lock(mutex_);
-  if (calls.empty() || !connectLocked()) return replies;
+  // No new connection here: the names in the calls belong to the bus they were learnt on.
+  if (calls.empty() || !connection_ || g_dbus_connection_is_closed(connection_)) return replies;
   ThreadDefault scope(context_);
   std::vector<Pending> pending(calls.size());
   for (size_t start = 0; start < calls.size(); start += maxInFlight) {

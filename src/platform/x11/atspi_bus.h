@@ -7,6 +7,7 @@
 #include <gio/gio.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -53,17 +54,47 @@ struct BusReply {
   bool timedOut = false;
 };
 
+// A signal an application sent on the accessibility bus: its sender's unique name, the object
+// that sent it, the signal's interface and name, and its arguments.
+struct BusSignal {
+  std::string sender;
+  std::string path;
+  std::string interface;
+  std::string member;
+  GVariant* arguments;
+};
+
+// The accessibility events the process listens to: the focus events screen readers follow,
+// the legacy "focus:" and a state change of "focused".
+struct EventSubscription {
+  // As AT-SPI's registry names the event ("object:state-changed:focused").
+  std::string event;
+  std::string interface;
+  std::string member;
+  // The first argument the signal must carry ("focused"); empty for any.
+  std::string detail;
+};
+const std::vector<EventSubscription>& focusEvents();
+
 class AtspiBus {
  public:
-  AtspiBus();
+  // `onSignal` hears every signal of `focusEvents()`, on the thread that makes calls, while a
+  // call or `takeSignals` runs.
+  explicit AtspiBus(std::function<void(const BusSignal&)> onSignal);
   ~AtspiBus();
   AtspiBus(const AtspiBus&) = delete;
   AtspiBus& operator=(const AtspiBus&) = delete;
 
   // Whether the accessibility bus can be reached; connects when there is no live connection.
   bool reachable();
+  // Counts the connections made: a new one is a new bus whose unique names may repeat the old
+  // bus's, so whatever was learnt about names, processes and elements of an older one is void.
+  uint64_t generation();
+  // Hands the signals that arrived since the last call to `onSignal`.
+  void takeSignals();
   // Makes the calls with all of them in flight at once and answers when every one is back or has
-  // timed out, replies in the order of the calls. Without a connection every reply is a failure.
+  // timed out, replies in the order of the calls. Without a live connection every reply is a
+  // failure: only `reachable` and `generation` connect anew.
   std::vector<BusReply> callAll(std::vector<BusCall>& calls);
   BusReply call(BusCall call);
   // Sets the session's org.a11y.Status IsEnabled switch, which Qt and Chromium-based applications
@@ -72,10 +103,16 @@ class AtspiBus {
 
  private:
   bool connectLocked();
+  void listenLocked();
+  static void signalArrived(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
+                            const gchar* member, GVariant* arguments, gpointer self);
 
+  std::function<void(const BusSignal&)> onSignal_;
   std::mutex mutex_;
   GMainContext* context_;
   GDBusConnection* connection_ = nullptr;
+  uint64_t generation_ = 0;
+  bool saidUnreachable_ = false;
 };
 
 // A property of an AT-SPI interface as a Properties.Get call.

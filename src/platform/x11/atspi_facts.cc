@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/x11/atspi_shown.h"
+#include "platform/x11/atspi_text.h"
+#include "platform/x11/atspi_visibility.h"
+
 namespace quorl {
 namespace {
 
@@ -78,12 +82,44 @@ AtspiRef refFrom(GVariant* reference) {
 
 bool isNullRef(const AtspiRef& ref) { return ref.bus.empty() || ref.path.empty() || ref.path == atspiNullPath; }
 
-AtspiFacts::AtspiFacts(AtspiBus& bus, std::function<int(const std::string&)> timeoutMs)
-    : bus_(bus), timeoutMs_(std::move(timeoutMs)) {}
+AtspiFacts::AtspiFacts(AtspiBus& bus, std::function<int(const std::string&)> timeoutMs,
+                       std::function<Point(const std::string&)> shiftOf)
+    : bus_(bus), timeoutMs_(std::move(timeoutMs)), shiftOf_(std::move(shiftOf)) {}
 
 void AtspiFacts::clear() {
   nodes_.clear();
   silent_.clear();
+  shifts_.clear();
+}
+
+Point AtspiFacts::shift(const std::string& bus) {
+  if (auto known = shifts_.find(bus); known != shifts_.end()) return known->second;
+  Point shift = shiftOf_(bus);
+  shifts_[bus] = shift;
+  return shift;
+}
+
+void AtspiFacts::forgetApplications() {
+  clear();
+  suspects_.clear();
+  gtk4_.clear();
+}
+
+uint64_t AtspiFacts::statesOf(const std::string& bus, uint64_t states) {
+  if ((states & atspi_state::showing) || !(states & atspi_state::visible)) return states;
+  auto known = gtk4_.find(bus);
+  if (known == gtk4_.end()) {
+    const AtspiRef root{bus, std::string(atspiRootPath)};
+    std::vector<BusCall> calls;
+    calls.push_back(propertyCall(root, "org.a11y.atspi.Application", "ToolkitName", timeoutMs_(bus)));
+    calls.push_back(propertyCall(root, "org.a11y.atspi.Application", "Version", timeoutMs_(bus)));
+    std::vector<BusReply> replies = callAll(calls);
+    std::optional<std::string> name = stringProperty(replies[0]);
+    std::optional<std::string> version = stringProperty(replies[1]);
+    if (!name || !version) return states;
+    known = gtk4_.emplace(bus, *name == "GTK" && version->starts_with("4.")).first;
+  }
+  return known->second ? states | atspi_state::showing : states;
 }
 
 NodeFacts& AtspiFacts::node(const AtspiRef& ref) {
@@ -168,7 +204,7 @@ void AtspiFacts::readBasics(const std::vector<NodeFacts*>& nodes) {
     if (!reply[0].value || !reply[1].value) continue;
     NodeFacts& node = *todo[i];
     g_variant_get(reply[0].value.get(), "(u)", &node.role);
-    node.states = statesFrom(reply[1].value.get());
+    node.states = statesOf(node.ref.bus, statesFrom(reply[1].value.get()));
     node.statesRead = true;
     if (reply[2].value) node.interfaces = interfacesFrom(reply[2].value.get());
     node.name = stringProperty(reply[3]).value_or("");
@@ -205,30 +241,45 @@ void AtspiFacts::readStates(const std::vector<NodeFacts*>& nodes) {
   std::vector<BusReply> replies = callAll(calls);
   for (size_t i = 0; i < todo.size(); ++i) {
     if (!replies[i].value) continue;
-    todo[i]->states = statesFrom(replies[i].value.get());
+    todo[i]->states = statesOf(todo[i]->ref.bus, statesFrom(replies[i].value.get()));
     todo[i]->statesRead = true;
   }
 }
 
+std::vector<std::optional<Rect>> AtspiFacts::askExtents(const std::vector<AtspiRef>& refs) {
+  std::vector<BusCall> calls;
+  for (const AtspiRef& ref : refs) {
+    calls.push_back(call(ref, "org.a11y.atspi.Component", "GetExtents", "((iiii))",
+                         g_variant_new("(u)", atspiScreenCoordinates)));
+  }
+  std::vector<BusReply> replies = callAll(calls);
+  std::vector<std::optional<Rect>> extents(refs.size());
+  for (size_t i = 0; i < refs.size(); ++i) {
+    if (!replies[i].value) continue;
+    gint32 x = 0, y = 0, width = 0, height = 0;
+    g_variant_get(replies[i].value.get(), "((iiii))", &x, &y, &width, &height);
+    extents[i] = Rect{static_cast<double>(x), static_cast<double>(y), static_cast<double>(width),
+                      static_cast<double>(height)};
+  }
+  return extents;
+}
+
 void AtspiFacts::readExtents(const std::vector<NodeFacts*>& nodes) {
   std::vector<NodeFacts*> todo;
-  std::vector<BusCall> calls;
+  std::vector<AtspiRef> refs;
   for (NodeFacts* node : nodes) {
     if (node->extentsRead) continue;
     node->extentsRead = true;
     // An element whose interfaces are unread is asked anyway: one without extents says so.
     if (node->basic && !(node->interfaces & atspi_interface::component)) continue;
     todo.push_back(node);
-    calls.push_back(call(node->ref, "org.a11y.atspi.Component", "GetExtents", "((iiii))",
-                         g_variant_new("(u)", atspiScreenCoordinates)));
+    refs.push_back(node->ref);
   }
-  std::vector<BusReply> replies = callAll(calls);
+  std::vector<std::optional<Rect>> extents = askExtents(refs);
   for (size_t i = 0; i < todo.size(); ++i) {
-    if (!replies[i].value) continue;
-    gint32 x = 0, y = 0, width = 0, height = 0;
-    g_variant_get(replies[i].value.get(), "((iiii))", &x, &y, &width, &height);
-    todo[i]->extents = Rect{static_cast<double>(x), static_cast<double>(y), static_cast<double>(width),
-                            static_cast<double>(height)};
+    if (!extents[i]) continue;
+    const Point by = shift(todo[i]->ref.bus);
+    todo[i]->extents = Rect{extents[i]->x + by.x, extents[i]->y + by.y, extents[i]->width, extents[i]->height};
   }
 }
 
@@ -249,9 +300,10 @@ std::optional<Rect> AtspiFacts::visibleArea(NodeFacts& list) {
 }
 
 std::optional<size_t> AtspiFacts::childIndexAt(NodeFacts& list, Point point) {
+  const Point by = shift(list.ref.bus);
   std::vector<BusCall> calls;
   calls.push_back(call(list.ref, "org.a11y.atspi.Component", "GetAccessibleAtPoint", "((so))",
-                       g_variant_new("(iiu)", static_cast<gint32>(point.x), static_cast<gint32>(point.y),
+                       g_variant_new("(iiu)", static_cast<gint32>(point.x - by.x), static_cast<gint32>(point.y - by.y),
                                      atspiScreenCoordinates)));
   std::vector<BusReply> replies = callAll(calls);
   if (!replies.front().value) return std::nullopt;
@@ -269,10 +321,9 @@ std::optional<std::vector<AtspiRef>> AtspiFacts::visibleChildren(NodeFacts& list
   if (!list.children) return std::nullopt;
   const std::vector<AtspiRef>& children = *list.children;
   std::optional<Rect> area = visibleArea(list);
+  if (std::optional<Rect> outer = childAreaOf(*this, list)) area = area ? intersection(*area, *outer) : outer;
   auto isVisible = [&](const NodeFacts& child) {
-    // Without extents to compare, the state decides.
-    return child.statesRead && (child.states & atspi_state::showing) &&
-           (!area || !child.extents || child.extents->overlap(*area) > 0);
+    return child.statesRead && isOnScreen(child.role, child.states, child.extents, area);
   };
   // Reads the states and extents of the children in [begin, end) and answers which are visible.
   auto visibleIn = [&](size_t begin, size_t end) {
@@ -337,6 +388,11 @@ void AtspiFacts::readRoleFacts(const std::vector<NodeFacts*>& nodes) {
     asking.push_back(node);
     calls.push_back(call(node->parent, accessibleInterface, "GetRole", "(u)"));
   }
+  std::vector<NodeFacts*> sections;
+  for (NodeFacts* node : nodes) {
+    if (node->basic && textDecidesRole(node->role)) sections.push_back(node);
+  }
+  readTexts(*this, sections);
   std::vector<BusReply> replies = callAll(calls);
   for (size_t i = 0; i < asking.size(); ++i) {
     if (!replies[i].value) continue;
@@ -369,7 +425,8 @@ AXRole AtspiFacts::axRoleOf(const NodeFacts& node) const {
                           .states = node.states,
                           .topLevel = node.parent.path == atspiRootPath,
                           .parentRole = node.parentRole,
-                          .editableEntry = node.editableEntry.value_or(false)});
+                          .editableEntry = node.editableEntry.value_or(false),
+                          .ownText = node.text && hasOwnText(*node.text)});
 }
 
 void AtspiFacts::readExtras(const std::vector<NodeFacts*>& nodes) {
@@ -394,7 +451,7 @@ void AtspiFacts::readExtras(const std::vector<NodeFacts*>& nodes) {
           holder = child;
         }
       }
-      if (holder) {
+      if (holder && !node->text) {
         asks.push_back({node, Kind::text});
         calls.push_back(call(*holder, "org.a11y.atspi.Text", "GetText", "(s)", g_variant_new("(ii)", 0, -1)));
       }

@@ -46,6 +46,9 @@ struct NodeFacts {
   // Screen extents, read only where needed; absent when the element has none.
   bool extentsRead = false;
   std::optional<Rect> extents;
+  // The area its children must meet to be on screen (see childAreaOf); absent when nothing clips.
+  bool areaRead = false;
+  std::optional<Rect> childArea;
   // The value and placeholder of the AX role have been read.
   bool extras = false;
   std::optional<std::string> text;
@@ -55,11 +58,15 @@ struct NodeFacts {
 
 class AtspiFacts {
  public:
-  // `timeoutMs` gives the time-out of calls to an application's bus name.
-  AtspiFacts(AtspiBus& bus, std::function<int(const std::string&)> timeoutMs);
+  // `timeoutMs` gives the time-out of calls to an application's bus name; `shiftOf` how far the
+  // application's extents lie from where its windows really are on the screen.
+  AtspiFacts(AtspiBus& bus, std::function<int(const std::string&)> timeoutMs,
+             std::function<Point(const std::string&)> shiftOf);
 
   // Forgets every fact and which applications were silent (those that timed out stay suspect).
   void clear();
+  // Forgets also which applications are suspect: their names now belong to a new bus.
+  void forgetApplications();
   // The entry of an element, unread when new.
   NodeFacts& node(const AtspiRef& ref);
   // The entry of an element when one exists.
@@ -72,14 +79,23 @@ class AtspiFacts {
   void readBasics(const std::vector<NodeFacts*>& nodes);
   void readChildren(const std::vector<NodeFacts*>& nodes);
   void readStates(const std::vector<NodeFacts*>& nodes);
+  // Extents in screen coordinates: what the application answers, moved by its shift.
   void readExtents(const std::vector<NodeFacts*>& nodes);
+  // The extents the elements answer as they are, in one round of calls; absent for each that has
+  // none or does not answer.
+  std::vector<std::optional<Rect>> askExtents(const std::vector<AtspiRef>& refs);
+  // What to add to an application's extents to put them where its windows are on the screen (and
+  // to subtract from a screen point before asking it what is there), read once per clear. GTK 4
+  // (4.8) answers extents relative to its window whatever coordinate type is asked; LibreOffice
+  // answers its window's old position for a moment after the window was raised.
+  Point shift(const std::string& bus);
   // The parent roles and combo box entries that decide AX roles; needs the basics.
   void readRoleFacts(const std::vector<NodeFacts*>& nodes);
   // Text, numeric value and placeholder as the AX role calls for; needs the role facts.
   void readExtras(const std::vector<NodeFacts*>& nodes);
 
-  // The children of a list, table or outline that are on screen: showing, and inside the list's
-  // visible area. GTK 3 tree views call every cell showing, also those scrolled out of sight, so
+  // The children of a list, table or outline that are on screen (see isOnScreen), inside the
+  // list's visible area. GTK 3 tree views call every cell showing, also those scrolled out of sight, so
   // the state alone does not tell. The rows on screen are taken to be consecutive children: a
   // long list is read only around them. Needs the list's basics; absent when its children are
   // unread.
@@ -99,6 +115,10 @@ class AtspiFacts {
   // only a short probe per read, and one that answers again is asked as before.
   std::vector<BusReply> callAll(std::vector<BusCall>& calls);
   int timeoutMs(const std::string& bus) const { return timeoutMs_(bus); }
+  // An element's states as the rest of the code reads them: GTK 4 (4.8) says "showing" of its
+  // windows only, so in its applications what is "visible" counts as showing (what its window
+  // does not show, the extents tell).
+  uint64_t statesOf(const std::string& bus, uint64_t states);
 
  private:
   void probeSuspects(const std::vector<BusCall>& calls);
@@ -109,6 +129,10 @@ class AtspiFacts {
 
   AtspiBus& bus_;
   std::function<int(const std::string&)> timeoutMs_;
+  std::function<Point(const std::string&)> shiftOf_;
+  std::unordered_map<std::string, Point> shifts_;
+  // Whether an application is a GTK 4 one, by the toolkit its root names; kept while the bus is.
+  std::unordered_map<std::string, bool> gtk4_;
   std::unordered_map<std::string, NodeFacts> nodes_;
   std::unordered_set<std::string> silent_;
   std::unordered_set<std::string> suspects_;

@@ -80,6 +80,14 @@ AXRole axRole(const RoleFacts& facts) {
     case r::tableRow:
       if (facts.parentRole == r::tree || facts.parentRole == r::treeTable) return {"AXRow", "AXOutlineRow"};
       return {"AXRow", std::nullopt};
+    case r::paragraph:
+      // Web pages' and Writer's paragraphs are text whatever their name.
+      return {"AXStaticText", std::nullopt};
+    case r::section:
+    case r::blockQuote:
+    case r::caption:
+      if (facts.ownText) return {"AXStaticText", std::nullopt};
+      return {"AXGroup", std::nullopt};
     case r::separator:
       // Only the divider of a split pane is a splitter; other separators are decoration.
       if (facts.parentRole == r::splitPane) return {"AXSplitter", std::nullopt};
@@ -95,6 +103,8 @@ AXRole axRole(const RoleFacts& facts) {
 bool needsParentRole(uint32_t role) {
   return role == r::menu || role == r::tableRow || role == r::separator;
 }
+
+bool textDecidesRole(uint32_t role) { return role == r::section || role == r::blockQuote || role == r::caption; }
 
 bool isTextValueRole(std::string_view axRole) {
   return axRole == "AXTextField" || axRole == "AXTextArea" || axRole == "AXComboBox" || axRole == "AXStaticText" ||

@@ -23,6 +23,9 @@ inline constexpr uint32_t animation = 3, checkBox = 7, checkMenuItem = 8, column
                           treeTable = 66, window = 69, application = 75, entry = 79, heading = 83, link = 88,
                           tableRow = 90, treeItem = 91, documentWeb = 95, listBox = 98, levelBar = 103,
                           staticText = 116, pushButtonMenu = 129, switchRole = 130;
+// Containers of documents and the pieces of text inside them.
+inline constexpr uint32_t internalFrame = 28, viewport = 68, paragraph = 73, caption = 81, documentFrame = 82,
+                          section = 85, documentText = 94, blockQuote = 105;
 }
 
 // AT-SPI state bits (AtspiStateType: bit n of the 64-bit set GetState answers as two words).
@@ -30,8 +33,13 @@ namespace atspi_state {
 inline constexpr uint64_t bit(int n) { return uint64_t{1} << n; }
 inline constexpr uint64_t active = bit(1), checked = bit(4), editable = bit(7), enabled = bit(8),
                           expandable = bit(9), expanded = bit(10), focused = bit(12), multiLine = bit(17),
-                          pressed = bit(20), selected = bit(23), showing = bit(25), managesDescendants = bit(31);
+                          pressed = bit(20), selected = bit(23), sensitive = bit(24), showing = bit(25),
+                          visible = bit(30), managesDescendants = bit(31);
 }
+
+// Whether an element's states say it is enabled. GTK 4 (4.8) sets "sensitive" and never
+// "enabled"; GTK 3, Qt, Firefox, Chromium and LibreOffice set both or neither.
+inline bool isEnabled(uint64_t states) { return (states & (atspi_state::enabled | atspi_state::sensitive)) != 0; }
 
 // What decides an element's AX role.
 struct RoleFacts {
@@ -43,6 +51,8 @@ struct RoleFacts {
   std::optional<uint32_t> parentRole{};
   // A combo box whose entry the user can type into (GTK 3 keeps the entry as a child).
   bool editableEntry = false;
+  // The element's text holds more than embedded objects, where `textDecidesRole` says it counts.
+  bool ownText = false;
 };
 
 struct AXRole {
@@ -56,6 +66,10 @@ AXRole axRole(const RoleFacts& facts);
 
 // Whether the AX role of an element with this AT-SPI role depends on its parent's role.
 bool needsParentRole(uint32_t role);
+
+// Whether an element with this AT-SPI role is a piece of text or a box around others depends on
+// its text: the sections of web pages.
+bool textDecidesRole(uint32_t role);
 
 // Roles whose "AXValue" is text read through the Text interface.
 bool isTextValueRole(std::string_view axRole);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/x11/atspi_shown.h"
+
 namespace quorl {
 namespace {
 
@@ -67,6 +69,7 @@ size_t loadCache(AtspiFacts& facts, const std::string& bus) {
       while (g_variant_iter_next(interfaces, "&s", &interface)) node.interfaces |= atspi_interface::fromName(interface);
       guint32 word = 0;
       for (int i = 0; i < 2 && g_variant_iter_next(states, "u", &word); ++i) node.states |= uint64_t{word} << (32 * i);
+      node.states = facts.statesOf(bus, node.states);
       node.statesRead = true;
       node.basic = true;
     }
@@ -101,14 +104,20 @@ void readTree(AtspiFacts& facts, const AtspiRef& root, size_t limit) {
     facts.readChildren(level);
     facts.readRoleFacts(level);
     facts.readExtras(level);
+    // Whether a child is on screen takes its basics and extents: asked for the whole level at once.
+    std::vector<NodeFacts*> candidates;
+    for (NodeFacts* node : level) {
+      if (readAroundVisiblePart(facts, *node)) continue;
+      for (const AtspiRef& child : node->children.value_or(std::vector<AtspiRef>{})) {
+        if (!isNullRef(child)) candidates.push_back(&facts.node(child));
+      }
+    }
+    facts.readBasics(candidates);
+    facts.readExtents(candidates);
     std::vector<NodeFacts*> next;
     for (NodeFacts* node : level) {
-      // Of lists, tables and outlines only what a reader visits: the children on screen.
-      std::optional<std::vector<AtspiRef>> children = visibleListAttribute(facts.axRoleOf(*node).role)
-                                                          ? facts.visibleChildren(*node)
-                                                          : node->children;
-      for (const AtspiRef& child : children.value_or(std::vector<AtspiRef>{})) {
-        if (!isNullRef(child)) next.push_back(&facts.node(child));
+      for (const AtspiRef& child : shownChildren(facts, *node).value_or(std::vector<AtspiRef>{})) {
+        next.push_back(&facts.node(child));
       }
     }
     level = std::move(next);

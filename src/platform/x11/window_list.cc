@@ -375,4 +375,13 @@ std::optional<uint32_t> activeWindow(XConnection& connection) {
   return std::nullopt;
 }
 
+std::optional<int32_t> activeProcess(XConnection& connection) {
+  const std::optional<uint32_t> active = activeWindow(connection);
+  if (!active) return std::nullopt;
+  for (const XWindow& window : listWindows(connection)) {
+    if (window.id == *active) return window.pid;
+  }
+  return std::nullopt;
+}
+
 }  // namespace quorl

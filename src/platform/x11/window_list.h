@@ -54,4 +54,7 @@ std::optional<int32_t> windowOwnerAt(XConnection& connection, Point point);
 // neither names a top-level window.
 std::optional<uint32_t> activeWindow(XConnection& connection);
 
+// The process of the active window; absent when there is none or it does not say.
+std::optional<int32_t> activeProcess(XConnection& connection);
+
 }  // namespace quorl

@@ -23,7 +23,9 @@ X11Desktop::X11Desktop()
     : connection_(connectOrSay()),
       accessibility_(
           [this](Point point) { return connection_ ? windowOwnerAt(*connection_, point) : std::nullopt; },
-          [this](int32_t pid) { return workspace_.activate(pid); }),
+          [this](int32_t pid) { return workspace_.activate(pid); },
+          [this] { return connection_ ? activeProcess(*connection_) : std::nullopt; },
+          [this] { return connection_ ? listWindows(*connection_) : std::vector<XWindow>{}; }),
       input_(connection_.get()),
       windowServer_(connection_.get()),
       workspace_(connection_.get(), [this] { return accessibility_.applications(); }),

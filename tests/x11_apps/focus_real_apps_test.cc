@@ -1,0 +1,157 @@
+// The keyboard focus of real applications through the binary: their password fields take no
+// text and no key, whatever toolkit draws them; typing by ref puts exactly the text into the
+// field; inspect_focused names what has the focus; and a GTK 4 window, whose toolkit answers
+// positions relative to the window, is clicked where its elements are wherever it stands.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <regex>
+#include <stdexcept>
+#include <utility>
+#include <string>
+#include <thread>
+
+#include "real_apps.h"
+
+namespace quorl {
+namespace {
+
+JSON with(JSON params, const std::string& key, JSON value) {
+  params.set(key, std::move(value));
+  return params;
+}
+
+// The toolkit's role name (pyatspi's) of a one-line text field.
+std::string textFieldRole(RealApp app) {
+  return app == RealApp::firefox || app == RealApp::chromium ? "entry" : "text";
+}
+
+std::vector<RealAppSpec> formApps() {
+  std::vector<RealAppSpec> apps;
+  for (RealApp app : {RealApp::firefox, RealApp::chromium, RealApp::qt, RealApp::gtk4}) apps.push_back(specOf(app));
+  return apps;
+}
+
+std::string caseName(const ::testing::TestParamInfo<RealAppSpec>& info) { return info.param.label; }
+
+// An application with a form (Name, Password holding "hunter2", Press me) in front, read.
+class FormApp : public ::testing::TestWithParam<RealAppSpec> {
+ protected:
+  void SetUp() override {
+    bringToFront(desktop, spec);
+    outline = desktop.outlineWith(spec.bundleId, spec.readyText, 120);
+  }
+  JSON allowed(JSON params = JSON::object()) { return Desktop::allowing(spec.bundleId, std::move(params)); }
+  // The ref and the name of the first field of the kind; GTK 4 (4.8) names a field by its label
+  // twice ("Name Name") when the label is also its mnemonic label.
+  std::pair<int64_t, std::string> field(const std::string& kind, const std::string& label) {
+    const std::regex line("\\s*- " + kind + " \"(" + label + "[^\"]*)\" \\[ref=(\\d+)\\].*");
+    std::smatch match;
+    for (size_t start = 0; start < outline.size();) {
+      size_t end = std::min(outline.find('\n', start), outline.size());
+      const std::string text = outline.substr(start, end - start);
+      if (std::regex_match(text, match, line)) return {std::stoll(match[2]), match[1]};
+      start = end + 1;
+    }
+    throw std::runtime_error("no " + kind + " " + label + " in\n" + outline);
+  }
+  std::string count(const std::string& role, const std::string& name) { return characterCount(app, role, name); }
+
+  const RealAppSpec& spec = GetParam();
+  const LaunchedApp& app = RealApps::shared().start(spec.app);
+  Desktop desktop;
+  std::string outline;
+};
+
+TEST_P(FormApp, TypingByRefPutsExactlyTheTextInAndInspectFocusedNamesTheField) {
+  const auto [name, fieldName] = field("text field", "Name");
+  const std::string role = textFieldRole(spec.app);
+  const int before = std::stoi(count(role, fieldName));
+  const JSON typed = desktop.result("type", allowed(with(with(JSON::object(), "ref", name), "text", "Zoë 42")));
+  EXPECT_EQ(typed.write(), R"({"chars":6})");
+  EXPECT_EQ(count(role, fieldName), std::to_string(before + 6));
+
+  const JSON focused = desktop.result("inspect_focused");
+  EXPECT_EQ(focused.find("textField")->write(), "true") << focused.write();
+  EXPECT_EQ(focused.find("secure")->write(), "false") << focused.write();
+  EXPECT_EQ(*focused.find("app")->find("bundleId")->asString(), spec.bundleId);
+  EXPECT_EQ(focusedElement(app).write(), JSON::object({{"name", fieldName}, {"role", role}}).write());
+}
+
+TEST_P(FormApp, ThePasswordFieldTakesNoTextAndNoKey) {
+  const auto [password, passwordName] = field("password field", "Password");
+  const JSON byRef = desktop.ask("type", allowed(with(with(JSON::object(), "ref", password), "text", "leak")));
+  EXPECT_EQ(errorOf(byRef), "refused/secure_field") << byRef.write();
+
+  // With the field focused by a click, as a person would.
+  desktop.result("click", allowed(with(JSON::object(), "ref", password)));
+  JSON focused;
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    focused = desktop.result("inspect_focused");
+    if (focused.find("secure")->write() == "true") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(focused.find("secure")->write(), "true") << focused.write();
+  EXPECT_EQ(*focused.find("app")->find("bundleId")->asString(), spec.bundleId);
+  EXPECT_EQ(errorOf(desktop.ask("type", allowed(with(JSON::object(), "text", "leak")))), "refused/secure_field");
+  EXPECT_EQ(errorOf(desktop.ask("key", allowed(with(JSON::object(), "key", "a")))), "refused/secure_field");
+  EXPECT_EQ(count("password text", passwordName), "7");  // still "hunter2"
+}
+
+INSTANTIATE_TEST_SUITE_P(RealApps, FormApp, ::testing::ValuesIn(formApps()), caseName);
+
+TEST(Writer, TypingGoesIntoTheFocusedParagraphAndInspectFocusedFindsIt) {
+  const RealAppSpec& spec = specOf(RealApp::writer);
+  const LaunchedApp& app = RealApps::shared().start(spec.app);
+  Desktop desktop;
+  bringToFront(desktop, spec);
+  desktop.outlineWith(spec.bundleId, spec.readyText, 120);
+  const JSON focused = desktop.result("inspect_focused");
+  EXPECT_EQ(*focused.find("app")->find("bundleId")->asString(), spec.bundleId) << focused.write();
+  EXPECT_EQ(focused.find("secure")->write(), "false");
+  EXPECT_EQ(desktop.result("type", Desktop::allowing(spec.bundleId, JSON::object({{"text", "Typed. "}}))).write(),
+            R"({"chars":7})");
+  EXPECT_NE(desktop.outline(spec.bundleId).find("Typed. "), std::string::npos);
+}
+
+TEST(Gtk4, AClickByRefLandsWhereverTheWindowStands) {
+  const RealAppSpec& spec = specOf(RealApp::gtk4);
+  const LaunchedApp& app = RealApps::shared().start(spec.app);
+  Desktop desktop;
+  const std::string id = std::to_string(app.window().id);
+  for (const auto& [x, y] : {std::pair{40, 60}, std::pair{520, 180}}) {
+    const std::string position = std::to_string(x) + "," + std::to_string(y);
+    const std::vector<std::string> move{"xdotool", "windowmove", id, std::to_string(x), std::to_string(y)};
+    ASSERT_EQ(runProgram(move), 0);
+    bringToFront(desktop, spec);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string before = desktop.outlineWith(spec.bundleId, "Press me", 120);
+    const int64_t press = refOf(before, R"(\s*- button "Press me" \[ref=\d+\].*)");
+    const JSON clicked = desktop.ask("click", Desktop::allowing(spec.bundleId, JSON::object({{"ref", press}})));
+    EXPECT_EQ(errorOf(clicked), "ok") << position << ": " << clicked.write();
+    // The window's own label says it took the press.
+    std::string after;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      after = desktop.outline(spec.bundleId);
+      if (after != before) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(after, before) << position << ": the press did not reach the button";
+    EXPECT_NE(after.find("Pressed"), std::string::npos) << after;
+  }
+  // Back where the other tests expect it: xdotool places the frame, so the frame's offset from the
+  // client is taken off the client's place.
+  std::unique_ptr<XConnection> connection = XConnection::open();
+  for (const XWindow& window : listWindows(*connection)) {
+    if (window.id != app.window().id) continue;
+    const Rect& original = app.window().bounds;
+    const double frameX = original.x - (window.bounds.x - 520), frameY = original.y - (window.bounds.y - 180);
+    runProgram({"xdotool", "windowmove", id, std::to_string(static_cast<int>(frameX)),
+                std::to_string(static_cast<int>(frameY))});
+  }
+}
+
+}  // namespace
+}  // namespace quorl

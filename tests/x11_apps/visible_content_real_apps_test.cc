@@ -1,0 +1,164 @@
+// What a read of a real application hands up: its content, the text of its documents included,
+// and nothing a person cannot see (closed menus, a hidden menu bar, rows scrolled away); and a
+// click by ref lands on the element it names, also where the toolkit answers a point query with
+// a container (a GTK 3 notebook, an open menu, a Qt editable combo box).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "real_apps.h"
+
+namespace quorl {
+namespace {
+
+struct VisibleCase {
+  RealApp app;
+  // Outline lines, or parts of them, the read must show.
+  std::vector<std::string> shown;
+  // Texts no line may hold: elements a person cannot see.
+  std::vector<std::string> hidden;
+  // Texts that must be on exactly one line (a menu bar listed once).
+  std::vector<std::string> once;
+};
+
+const VisibleCase visibleCases[] = {
+    {RealApp::firefox,
+     {"text \"Intro paragraph with bold words and a link to the rows.\"", "text \"Closing paragraph before the list.\"",
+      "button \"Press me\"", "Row 1\""},
+     // The menu bar Firefox keeps hidden, its closed menus, the rows below the window's edge.
+     {"menu \"File\"", "menu item", "Row 300"},
+     {}},
+    {RealApp::chromium,
+     {"Intro paragraph with bold words and a link to the rows.", "Closing paragraph before the list.",
+      "button \"Press me\"", "Row 1"},
+     {"Row 300"},
+     {}},
+    // Writer's document body manages its descendants; its menus are closed.
+    {RealApp::writer,
+     {"text \"First paragraph of the document, written by the test.\"", "text \"Last paragraph.\""},
+     {"menu item"},
+     {"menu \"File\""}},
+    {RealApp::qt, {"button \"Press me\"", "row \"Row 1\""}, {"menu item \"Open\"", "Row 300"}, {}},
+    {RealApp::gtk4, {"button \"Press me\""}, {"Row 300"}, {}},
+    {RealApp::mousepad, {"menu \"Edit\"", "text area"}, {"menu item"}, {}},
+};
+
+std::string caseName(const testing::TestParamInfo<VisibleCase>& info) { return specOf(info.param.app).label; }
+
+size_t linesWith(const std::string& outline, const std::string& text) {
+  size_t count = 0;
+  for (size_t at = outline.find(text); at != std::string::npos; at = outline.find(text, at + text.size())) ++count;
+  return count;
+}
+
+class VisibleContent : public testing::TestWithParam<VisibleCase> {};
+
+TEST_P(VisibleContent, TheReadShowsWhatAPersonSeesAndNothingElse) {
+  const VisibleCase& c = GetParam();
+  const RealAppSpec& spec = specOf(c.app);
+  RealApps::shared().start(c.app);
+  Desktop desktop;
+  bringToFront(desktop, spec);
+  const std::string outline = desktop.outlineWith(spec.bundleId, c.shown.front(), 120);
+  for (const std::string& text : c.shown) EXPECT_NE(outline.find(text), std::string::npos) << text << "\n" << outline;
+  for (const std::string& text : c.hidden) EXPECT_EQ(outline.find(text), std::string::npos) << text << "\n" << outline;
+  for (const std::string& text : c.once) EXPECT_EQ(linesWith(outline, text), 1u) << text << "\n" << outline;
+
+  // Text mode reads the same content, with no object replacement character in it.
+  const JSON text = desktop.result("read", Desktop::allowing(spec.bundleId, JSON::object({{"mode", "text"}})));
+  const std::string reading = *text.find("text")->asString();
+  EXPECT_EQ(reading.find("\xEF\xBF\xBC"), std::string::npos) << reading;
+  for (const std::string& hidden : c.hidden) EXPECT_EQ(reading.find(hidden), std::string::npos) << reading;
+}
+
+INSTANTIATE_TEST_SUITE_P(RealApps, VisibleContent, testing::ValuesIn(visibleCases), caseName);
+
+// The number in the status line "Pressed N" ("Ready" is 0).
+int presses(const std::string& outline) {
+  std::smatch match;
+  if (std::regex_search(outline, match, std::regex(R"(Pressed (\d+))"))) return std::stoi(match[1]);
+  return 0;
+}
+
+class PressByRef : public testing::TestWithParam<RealAppSpec> {};
+
+TEST_P(PressByRef, AClickOnTheButtonsRefPressesIt) {
+  const RealAppSpec& spec = GetParam();
+  RealApps::shared().start(spec.app);
+  Desktop desktop;
+  bringToFront(desktop, spec);
+  const std::string before = desktop.outlineWith(spec.bundleId, "Press me", 120);
+  const int64_t ref = refOf(before, R"(\s*- button "Press me" \[ref=\d+\].*)");
+  const JSON click = desktop.ask("click", Desktop::allowing(spec.bundleId, JSON::object({{"ref", ref}})));
+  ASSERT_EQ(errorOf(click), "ok") << click.write();
+  desktop.outlineWith(spec.bundleId, "Pressed " + std::to_string(presses(before) + 1));
+}
+
+std::vector<RealAppSpec> pressableApps() {
+  std::vector<RealAppSpec> apps;
+  for (RealApp app : {RealApp::firefox, RealApp::chromium, RealApp::qt}) apps.push_back(specOf(app));
+  return apps;
+}
+
+INSTANTIATE_TEST_SUITE_P(RealApps, PressByRef, testing::ValuesIn(pressableApps()),
+                         [](const testing::TestParamInfo<RealAppSpec>& info) { return info.param.label; });
+
+TEST(QtEditableComboBox, AClickOnItsLineEditsRefFocusesIt) {
+  const RealAppSpec& spec = specOf(RealApp::qt);
+  RealApps::shared().start(spec.app);
+  Desktop desktop;
+  bringToFront(desktop, spec);
+  const std::string outline = desktop.outlineWith(spec.bundleId, "combo box", 120);
+  // Qt answers a point query on the combo box with the combo box, not the line edit inside it.
+  const int64_t ref = refOf(outline, R"(\s+- text field \[ref=\d+\].*)");
+  const JSON click = desktop.ask("click", Desktop::allowing(spec.bundleId, JSON::object({{"ref", ref}})));
+  ASSERT_EQ(errorOf(click), "ok") << click.write();
+  const std::string after = desktop.outlineWith(spec.bundleId, "combo box", 120);
+  EXPECT_TRUE(std::regex_search(after, std::regex(R"(\s+- text field \[ref=\d+\] \(focused\))"))) << after;
+}
+
+// Mousepad's menus open in windows the accessibility tree does not show, and its preferences are
+// a notebook, whose tab list GTK 3 answers point queries with.
+TEST(Mousepad, ClicksByRefInAnOpenMenuAndANotebookPage) {
+  const RealAppSpec& spec = specOf(RealApp::mousepad);
+  RealApps::shared().start(spec.app);
+  Desktop desktop;
+  bringToFront(desktop, spec);
+  // The preferences dialog is read under the id of the process's window class.
+  const auto allowing = [](JSON params = JSON::object()) {
+    params.set("allowedBundleIds", JSON::array({"org.xfce.mousepad", "Mousepad"}));
+    return params;
+  };
+  auto read = [&](const std::string& text) {
+    for (int attempt = 0; attempt < 40; ++attempt) {
+      const JSON response = desktop.ask("read", allowing());
+      const JSON* result = response.find("result");
+      const std::string outline = result ? *result->find("outline")->asString() : "";
+      if (outline.find(text) != std::string::npos) return outline;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    throw std::runtime_error("no read showed " + text);
+  };
+  auto click = [&](const std::string& outline, const std::string& line) {
+    const JSON response = desktop.ask("click", allowing(JSON::object({{"ref", refOf(outline, line)}})));
+    EXPECT_EQ(errorOf(response), "ok") << line << ": " << response.write() << "\n" << outline;
+  };
+
+  click(read("menu \"Edit\""), R"(- menu "Edit" \[ref=\d+\].*)");
+  click(read("Preferences"), R"(\s+- menu item "Preferences\.\.\." \[ref=\d+\].*)");
+  const std::string dialog = read("tab \"View\"");
+  EXPECT_EQ(dialog.find("menu item"), std::string::npos) << "the menu closed:\n" << dialog;
+  click(dialog, R"(\s+- checkbox "Show line numbers" \[ref=\d+\] \(unchecked.*)");
+  const std::string after = read("checkbox \"Show line numbers\"");
+  EXPECT_TRUE(std::regex_search(after, std::regex(R"(checkbox "Show line numbers" \[ref=\d+\] \(checked)"))) << after;
+  desktop.ask("key", allowing(JSON::object({{"key", "escape"}})));
+}
+
+}  // namespace
+}  // namespace quorl
