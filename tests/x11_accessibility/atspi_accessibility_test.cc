@@ -375,6 +375,12 @@ TEST_F(WidgetFactory, ReadsAMenuOnlyWhileItIsOpen) {
   }
   EXPECT_TRUE(open) << "the open menu is read";
   EXPECT_EQ(runProgram({"xdotool", "key", "Escape"}), 0);
+  // The next test reads the window twice and compares: the menu is closed before it starts.
+  for (int attempt = 0; attempt < 50 && open; ++attempt) {
+    open = menuItems();
+    if (open) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(open) << "the menu closed again";
 }
 
 TEST_F(WidgetFactory, AFastReadEqualsAPlainWalk) {

@@ -57,6 +57,16 @@ size_t linesWith(const std::string& outline, const std::string& text) {
   return count;
 }
 
+// Scrolls a browser's page back to its top: earlier tests leave it where typing put it, and what
+// is scrolled away is not read.
+void scrollToTop(Desktop& desktop, const RealAppSpec& spec) {
+  if (spec.app != RealApp::firefox && spec.app != RealApp::chromium) return;
+  const std::string outline = desktop.outlineWith(spec.bundleId, "row", 120);
+  const int64_t row = refOf(outline, R"(\s*- row.*\[ref=\d+\].*)");
+  desktop.ask("scroll",
+              Desktop::allowing(spec.bundleId, JSON::object({{"ref", row}, {"direction", "up"}, {"amount", 50}})));
+}
+
 class VisibleContent : public testing::TestWithParam<VisibleCase> {};
 
 TEST_P(VisibleContent, TheReadShowsWhatAPersonSeesAndNothingElse) {
@@ -65,6 +75,7 @@ TEST_P(VisibleContent, TheReadShowsWhatAPersonSeesAndNothingElse) {
   RealApps::shared().start(c.app);
   Desktop desktop;
   bringToFront(desktop, spec);
+  scrollToTop(desktop, spec);
   const std::string outline = desktop.outlineWith(spec.bundleId, c.shown.front(), 120);
   for (const std::string& text : c.shown) EXPECT_NE(outline.find(text), std::string::npos) << text << "\n" << outline;
   for (const std::string& text : c.hidden) EXPECT_EQ(outline.find(text), std::string::npos) << text << "\n" << outline;
@@ -93,6 +104,7 @@ TEST_P(PressByRef, AClickOnTheButtonsRefPressesIt) {
   RealApps::shared().start(spec.app);
   Desktop desktop;
   bringToFront(desktop, spec);
+  scrollToTop(desktop, spec);
   const std::string before = desktop.outlineWith(spec.bundleId, "Press me", 120);
   const int64_t ref = refOf(before, R"(\s*- button "Press me" \[ref=\d+\].*)");
   const JSON click = desktop.ask("click", Desktop::allowing(spec.bundleId, JSON::object({{"ref", ref}})));

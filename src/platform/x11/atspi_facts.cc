@@ -116,8 +116,8 @@ uint64_t AtspiFacts::statesOf(const std::string& bus, uint64_t states) {
     std::vector<BusReply> replies = callAll(calls);
     std::optional<std::string> name = stringProperty(replies[0]);
     std::optional<std::string> version = stringProperty(replies[1]);
-    if (!name || !version) return states;
-    known = gtk4_.emplace(bus, *name == "GTK" && version->starts_with("4.")).first;
+    // An application that does not say is asked once, not once per element.
+    known = gtk4_.emplace(bus, name && version && *name == "GTK" && version->starts_with("4.")).first;
   }
   return known->second ? states | atspi_state::showing : states;
 }

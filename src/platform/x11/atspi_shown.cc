@@ -46,7 +46,11 @@ std::optional<std::vector<AtspiRef>> shownChildren(AtspiFacts& facts, NodeFacts&
     if (!isNullRef(child)) children.push_back(&facts.node(child));
   }
   facts.readBasics(children);
-  facts.readExtents(children);
+  std::vector<NodeFacts*> measured;
+  for (NodeFacts* child : children) {
+    if (mayBeOnScreen(child->states)) measured.push_back(child);
+  }
+  facts.readExtents(measured);
   const std::optional<Rect> area = childAreaOf(facts, node);
   // Chromium gives every run of text a static text child: where the element reads as its text
   // (a paragraph, a heading, a link), they would tell it a second time.

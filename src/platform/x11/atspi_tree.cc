@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/x11/atspi_shown.h"
+#include "platform/x11/atspi_visibility.h"
 
 namespace quorl {
 namespace {
@@ -113,6 +114,9 @@ void readTree(AtspiFacts& facts, const AtspiRef& root, size_t limit) {
       }
     }
     facts.readBasics(candidates);
+    // Only what the states leave on screen is measured: Gecko answers every extents call with a
+    // round trip to the page's process.
+    std::erase_if(candidates, [](const NodeFacts* child) { return !mayBeOnScreen(child->states); });
     facts.readExtents(candidates);
     std::vector<NodeFacts*> next;
     for (NodeFacts* node : level) {

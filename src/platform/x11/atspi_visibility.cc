@@ -25,8 +25,10 @@ Rect intersection(const Rect& a, const Rect& b) {
   return Rect{x, y, std::max(0.0, std::min(a.maxX(), b.maxX()) - x), std::max(0.0, std::min(a.maxY(), b.maxY()) - y)};
 }
 
+bool mayBeOnScreen(uint64_t states) { return (states & atspi_state::showing) && (states & atspi_state::visible); }
+
 bool isOnScreen(uint32_t role, uint64_t states, const std::optional<Rect>& extents, const std::optional<Rect>& area) {
-  if (!(states & atspi_state::showing) || !(states & atspi_state::visible)) return false;
+  if (!mayBeOnScreen(states)) return false;
   if (!extents || saysNothing(*extents)) return true;
   // Zero-size elements (GTK 4's closed info bars) and those parked far off
   // screen (LibreOffice's closed menu items at x = -2147483648) fall out here.

@@ -18,6 +18,9 @@ namespace quorl {
 // no ancestor clips them.
 bool isOnScreen(uint32_t role, uint64_t states, const std::optional<Rect>& extents, const std::optional<Rect>& area);
 
+// Whether the states alone leave an element on screen: only then do its extents matter.
+bool mayBeOnScreen(uint64_t states);
+
 // The area the children of an element must meet: a window's frame, cut by every
 // scrolling element and embedded document on the way down; nothing for the
 // children of a menu, which open in windows of their own, outside their
