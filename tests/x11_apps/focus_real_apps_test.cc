@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(RealApps, FormApp, ::testing::ValuesIn(formApps()), cas
 
 TEST(Writer, TypingGoesIntoTheFocusedParagraphAndInspectFocusedFindsIt) {
   const RealAppSpec& spec = specOf(RealApp::writer);
-  const LaunchedApp& app = RealApps::shared().start(spec.app);
+  RealApps::shared().start(spec.app);
   Desktop desktop;
   bringToFront(desktop, spec);
   desktop.outlineWith(spec.bundleId, spec.readyText, 120);
