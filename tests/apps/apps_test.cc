@@ -174,8 +174,9 @@ TEST(AppsList, SeveralProcessesOfOneApplicationAreOneEntry) {
   // The second process of the browser is in front.
   desktop->update([](Scene& scene) { scene.frontPid = scene.apps[2].pid; });
   Apps apps(desktop->platform());
+  const JSON listing = apps.list();
   std::vector<JSON> described;
-  for (const JSON& entry : *entries(apps.list()).asArray()) described.push_back(withoutIcon(entry));
+  for (const JSON& entry : *entries(listing).asArray()) described.push_back(withoutIcon(entry));
   EXPECT_THAT(
       described,
       ElementsAre(
