@@ -231,6 +231,10 @@ std::optional<AtspiRef> AtspiAccessibility::activeWindow(const AtspiRef& applica
 }
 
 Point AtspiAccessibility::windowShift(const std::string& bus) {
+  // GTK 4 (4.8) gives extents relative to the window whatever coordinate type is asked for; other
+  // toolkits give screen extents, which a match by size alone shifted wrongly (seen in Chromium:
+  // clicks by ref answered stale_ref).
+  if (!facts_.gtk4(bus)) return {};
   const AtspiRef application{bus, std::string(atspiRootPath)};
   std::unordered_map<std::string, int32_t> pids = pidsOf({application});
   auto pid = pids.find(bus);

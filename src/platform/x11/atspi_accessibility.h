@@ -75,9 +75,9 @@ class AtspiAccessibility final : public Accessibility {
   // The windows of an application with their basics read.
   std::vector<NodeFacts*> windows(const AtspiRef& application);
   std::optional<AtspiRef> activeWindow(const AtspiRef& application);
-  // How far the application's extents lie from where the window server has its window: the
+  // How far a GTK 4 application's extents lie from where the window server has its window: the
   // offset between its active (else first showing) window's extents and the on-screen window of
-  // its process with the same size (and title, where several have it).
+  // its process with the same size (and title, where several have it); none for other toolkits.
   Point windowShift(const std::string& bus);
   // The focused element of an application: the one its focus events name while its state still
   // says so, else the one a search of its active window finds; none when no event named one and

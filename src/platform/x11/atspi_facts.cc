@@ -107,6 +107,10 @@ void AtspiFacts::forgetApplications() {
 
 uint64_t AtspiFacts::statesOf(const std::string& bus, uint64_t states) {
   if ((states & atspi_state::showing) || !(states & atspi_state::visible)) return states;
+  return gtk4(bus) ? states | atspi_state::showing : states;
+}
+
+bool AtspiFacts::gtk4(const std::string& bus) {
   auto known = gtk4_.find(bus);
   if (known == gtk4_.end()) {
     const AtspiRef root{bus, std::string(atspiRootPath)};
@@ -119,7 +123,7 @@ uint64_t AtspiFacts::statesOf(const std::string& bus, uint64_t states) {
     // An application that does not say is asked once, not once per element.
     known = gtk4_.emplace(bus, name && version && *name == "GTK" && version->starts_with("4.")).first;
   }
-  return known->second ? states | atspi_state::showing : states;
+  return known->second;
 }
 
 NodeFacts& AtspiFacts::node(const AtspiRef& ref) {

@@ -119,6 +119,8 @@ class AtspiFacts {
   // windows only, so in its applications what is "visible" counts as showing (what its window
   // does not show, the extents tell).
   uint64_t statesOf(const std::string& bus, uint64_t states);
+  // Whether an application is a GTK 4 one, by the toolkit its root names; asked once per bus.
+  bool gtk4(const std::string& bus);
 
  private:
   void probeSuspects(const std::vector<BusCall>& calls);
@@ -131,7 +133,7 @@ class AtspiFacts {
   std::function<int(const std::string&)> timeoutMs_;
   std::function<Point(const std::string&)> shiftOf_;
   std::unordered_map<std::string, Point> shifts_;
-  // Whether an application is a GTK 4 one, by the toolkit its root names; kept while the bus is.
+  // What gtk4() found, kept while the bus is.
   std::unordered_map<std::string, bool> gtk4_;
   std::unordered_map<std::string, NodeFacts> nodes_;
   std::unordered_set<std::string> silent_;
