@@ -16,23 +16,12 @@
 #include "screen/base64.h"
 #include "screen/png.h"
 
+#include "../fixtures/decoded_png.h"
+
 namespace quorl {
 namespace {
 
 std::string scenePath(const std::string& name) { return std::string(QUORL_SOURCE_DIR) + "/tests/fixtures/scenes/" + name; }
-
-std::vector<uint8_t> fromBase64(const std::string& text) {
-  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::vector<uint8_t> out;
-  uint32_t bits = 0;
-  int count = 0;
-  for (char c : text) {
-    if (c == '=') break;
-    bits = (bits << 6) | static_cast<uint32_t>(alphabet.find(c));
-    if ((count += 6) >= 8) out.push_back(static_cast<uint8_t>(bits >> (count -= 8)));
-  }
-  return out;
-}
 
 // Reads a PNG back with libpng, which checks the signature, every chunk's CRC and the zlib
 // stream, and answers its pixels as RGBA (alpha 255 where the PNG has none).
