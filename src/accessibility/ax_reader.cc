@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "apps/sys.h"
+#include "platform/ax_names.h"
 #include "protocol/helper_error.h"
 #include "text/unicode_text.h"
 
@@ -17,12 +18,12 @@ constexpr double messagingTimeout = 1.5;
 // The roles whose value the snapshot carries.
 bool carriesValue(std::string_view role) {
   static const std::set<std::string_view, std::less<>> roles{
-      "AXTextArea", "AXTextField", "AXStaticText", "AXComboBox", "AXCheckBox",
-      "AXRadioButton", "AXHeading", "AXSlider", "AXPopUpButton"};
+      ax_role::textArea, ax_role::textField, ax_role::staticText, ax_role::comboBox, ax_role::checkBox,
+      ax_role::radioButton, ax_role::heading, ax_role::slider, ax_role::popUpButton};
   return roles.contains(role);
 }
 
-bool carriesExpanded(std::string_view role) { return role == "AXRow" || role == "AXDisclosureTriangle"; }
+bool carriesExpanded(std::string_view role) { return role == ax_role::row || role == ax_role::disclosureTriangle; }
 
 // A number as the platform prints it: integers without a fraction ("1"), anything else in the
 // shortest form that reads back as the same double ("0.5").
@@ -66,22 +67,22 @@ struct AXReader::TreeRead {
     if (budget % 200 == 0) cancel.check();
 
     AXNode node{.handle = static_cast<int64_t>(snapshot.elements.size()),
-                .role = reader.string(element, "AXRole").value_or("AXUnknown")};
+                .role = reader.string(element, ax_attribute::role).value_or(std::string(ax_role::unknown))};
     snapshot.elements.push_back(element);
     snapshot.roles.push_back(node.role);
 
-    node.subrole = reader.string(element, "AXSubrole");
-    node.title = reader.string(element, "AXTitle");
-    node.description = reader.string(element, "AXDescription");
+    node.subrole = reader.string(element, ax_attribute::subrole);
+    node.title = reader.string(element, ax_attribute::title);
+    node.description = reader.string(element, ax_attribute::description);
     // A password field's value is never asked for, so its text never leaves the application.
     if (carriesValue(node.role) && !isSecureField(node.role, node.subrole)) {
-      node.value = reader.string(element, "AXValue");
+      node.value = reader.string(element, ax_attribute::value);
     }
-    node.placeholder = reader.string(element, "AXPlaceholderValue");
-    node.enabled = reader.boolean(element, "AXEnabled").value_or(true);
-    node.focused = reader.boolean(element, "AXFocused").value_or(false);
-    node.selected = reader.boolean(element, "AXSelected").value_or(false);
-    if (carriesExpanded(node.role)) node.expanded = reader.boolean(element, "AXExpanded");
+    node.placeholder = reader.string(element, ax_attribute::placeholderValue);
+    node.enabled = reader.boolean(element, ax_attribute::enabled).value_or(true);
+    node.focused = reader.boolean(element, ax_attribute::focused).value_or(false);
+    node.selected = reader.boolean(element, ax_attribute::selected).value_or(false);
+    if (carriesExpanded(node.role)) node.expanded = reader.boolean(element, ax_attribute::expanded);
 
     if (depth < caps.maxDepth) {
       for (const Element& child : reader.children(element, node.role)) {
@@ -107,7 +108,7 @@ AXNode AXReader::tree(const Element& root, const OutlineCaps& caps, const Cancel
     node = read.node(root, 0);
   }
   pending_ = std::move(read.snapshot);
-  if (!node) return AXNode{.handle = 0, .role = "AXWindow"};
+  if (!node) return AXNode{.handle = 0, .role = std::string(ax_role::window)};
   return std::move(*node);
 }
 
@@ -131,7 +132,7 @@ Element AXReader::element(int64_t ref) {
   }
   auto handle = static_cast<size_t>(entry->second);
   const Element& element = current_.elements[handle];
-  std::optional<AXValue> role = accessibility_.attribute(element, "AXRole");
+  std::optional<AXValue> role = accessibility_.attribute(element, ax_attribute::role);
   const std::string* text = role ? std::get_if<std::string>(&*role) : nullptr;
   if (!text || *text != current_.roles[handle]) throw staleRef(ref, "is gone or changed");
   return element;
@@ -166,17 +167,17 @@ std::vector<Element> AXReader::children(const Element& element, std::string_view
   };
   // Only the visible rows of long tables and lists, so that they do not fill the node budget.
   // An empty list of visible rows counts: nothing of the list is on screen.
-  if (role == "AXTable" || role == "AXOutline" || role == "AXList") {
-    if (auto rows = list("AXVisibleRows")) return std::move(*rows);
-    if (auto shown = list("AXVisibleChildren")) return std::move(*shown);
+  if (role == ax_role::table || role == ax_role::outline || role == ax_role::list) {
+    if (auto rows = list(ax_attribute::visibleRows)) return std::move(*rows);
+    if (auto shown = list(ax_attribute::visibleChildren)) return std::move(*shown);
   }
-  if (auto all = list("AXChildren")) return std::move(*all);
+  if (auto all = list(ax_attribute::children)) return std::move(*all);
   return {};
 }
 
 std::optional<Rect> AXReader::frame(const Element& element) {
-  std::optional<AXValue> position = accessibility_.attribute(element, "AXPosition");
-  std::optional<AXValue> size = accessibility_.attribute(element, "AXSize");
+  std::optional<AXValue> position = accessibility_.attribute(element, ax_attribute::position);
+  std::optional<AXValue> size = accessibility_.attribute(element, ax_attribute::size);
   const Point* origin = position ? std::get_if<Point>(&*position) : nullptr;
   const Size* extent = size ? std::get_if<Size>(&*size) : nullptr;
   if (!origin || !extent) return std::nullopt;
@@ -187,8 +188,10 @@ std::vector<RoleInfo> AXReader::chain(const Element& element, int64_t max) {
   std::vector<RoleInfo> list;
   Element current = element;
   while (current && static_cast<int64_t>(list.size()) < max) {
-    list.push_back({string(current, "AXRole").value_or(""), string(current, "AXSubrole")});
-    if (static_cast<int64_t>(list.size()) < max) current = asElement(accessibility_.attribute(current, "AXParent"));
+    list.push_back({string(current, ax_attribute::role).value_or(""), string(current, ax_attribute::subrole)});
+    if (static_cast<int64_t>(list.size()) < max) {
+      current = asElement(accessibility_.attribute(current, ax_attribute::parent));
+    }
   }
   return list;
 }
@@ -198,7 +201,7 @@ bool AXReader::isWithin(const Element& element, const Element& other, int64_t ma
   if (element == other) return true;
   Element current = element;
   for (int64_t compared = 0; compared < max - 1; ++compared) {
-    current = asElement(accessibility_.attribute(current, "AXParent"));
+    current = asElement(accessibility_.attribute(current, ax_attribute::parent));
     if (!current) return false;
     if (current == other) return true;
   }
@@ -209,10 +212,10 @@ Element AXReader::window(int32_t pid) {
   Element application = accessibility_.applicationElement(pid);
   if (!application) return {};
   accessibility_.setMessagingTimeout(application, messagingTimeout);
-  for (std::string_view attribute : {"AXFocusedWindow", "AXMainWindow"}) {
+  for (std::string_view attribute : {ax_attribute::focusedWindow, ax_attribute::mainWindow}) {
     if (Element window = asElement(accessibility_.attribute(application, attribute))) return window;
   }
-  std::optional<AXValue> windows = accessibility_.attribute(application, "AXWindows");
+  std::optional<AXValue> windows = accessibility_.attribute(application, ax_attribute::windows);
   const auto* list = windows ? std::get_if<std::vector<Element>>(&*windows) : nullptr;
   if (list && !list->empty()) return list->front();
   return {};
@@ -228,8 +231,8 @@ JSON AXReader::inspect(const Element& element) {
       {"secure", isSecureField(own.role, own.subrole)},
   });
   if (own.subrole) result.set("subrole", graphemePrefix(*own.subrole, 64));
-  std::optional<std::string> title = string(element, "AXTitle");
-  std::string name = cleanLine(title ? title : string(element, "AXDescription"), 200);
+  std::optional<std::string> title = string(element, ax_attribute::title);
+  std::string name = cleanLine(title ? title : string(element, ax_attribute::description), 200);
   if (!name.empty()) result.set("name", name);
   if (std::optional<Rect> rect = frame(element)) result.set("frame", rect->json());
   if (std::optional<int32_t> pid = accessibility_.pid(element)) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/ax_names.h"
 #include "text/unicode_text.h"
 
 namespace quorl {
@@ -83,14 +84,16 @@ class OutlineRenderer {
       anyState = true;
     };
     // A disclosure triangle is a toggle without a checked state; it shows expanded/collapsed.
-    if (kind == "toggle" && node.role != "AXDisclosureTriangle") state(node.value == "1" ? "checked" : "unchecked");
+    if (kind == "toggle" && node.role != ax_role::disclosureTriangle) {
+      state(node.value == "1" ? "checked" : "unchecked");
+    }
     if (!node.enabled) state("disabled");
     if (node.selected) state("selected");
     if (node.focused) state("focused");
     if (node.expanded) state(*node.expanded ? "expanded" : "collapsed");
     if (anyState) line += ')';
 
-    if ((kind == "text_field" || node.role == "AXSlider") && !isSecureField(node.role, node.subrole)) {
+    if ((kind == "text_field" || node.role == ax_role::slider) && !isSecureField(node.role, node.subrole)) {
       if (const std::string value = cleanLine(node.value, 300); !value.empty()) {
         line += ": ";
         appendQuoted(line, value);
@@ -154,12 +157,13 @@ class TextRenderer {
   // Values and titles are read as they are: text mode keeps their line breaks.
   static std::optional<std::string> ownPiece(const AXNode& node) {
     const std::string_view role = node.role;
-    if (role == "AXStaticText" || role == "AXHeading") return node.value ? node.value : node.title;
-    if (role == "AXTextArea" || role == "AXTextField" || role == "AXComboBox" || role == "AXSearchField") {
+    if (role == ax_role::staticText || role == ax_role::heading) return node.value ? node.value : node.title;
+    if (role == ax_role::textArea || role == ax_role::textField || role == ax_role::comboBox ||
+        role == ax_role::searchField) {
       return node.value;
     }
-    if (role == "AXButton" || role == "AXLink" || role == "AXMenuButton" || role == "AXPopUpButton" ||
-        role == "AXCheckBox" || role == "AXRadioButton") {
+    if (role == ax_role::button || role == ax_role::link || role == ax_role::menuButton ||
+        role == ax_role::popUpButton || role == ax_role::checkBox || role == ax_role::radioButton) {
       return displayName(node);
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "accessibility/clean_line.h"
+#include "platform/ax_names.h"
 
 namespace quorl {
 namespace {
@@ -22,58 +23,58 @@ struct SubroleRule {
 
 // Subroles that change a role's terms; any other subrole, or none, leaves the role's own terms.
 constexpr std::array<SubroleRule, 6> subroleRules{{
-    {"AXCheckBox", "AXSwitch", {"switch", "toggle"}},
-    {"AXCheckBox", "AXToggle", {"switch", "toggle"}},
-    {"AXRadioButton", "AXTabButton", {"tab", "tab"}},
-    {"AXTextField", "AXSecureTextField", {"password field", "text_field"}},
-    {"AXTextField", "AXSearchField", {"search field", "text_field"}},
-    {"AXRow", "AXOutlineRow", {"outline row", "row"}},
+    {ax_role::checkBox, ax_role::switchControl, {"switch", "toggle"}},
+    {ax_role::checkBox, ax_role::toggle, {"switch", "toggle"}},
+    {ax_role::radioButton, ax_role::tabButton, {"tab", "tab"}},
+    {ax_role::textField, ax_role::secureTextField, {"password field", "text_field"}},
+    {ax_role::textField, ax_role::searchField, {"search field", "text_field"}},
+    {ax_role::row, ax_role::outlineRow, {"outline row", "row"}},
 }};
 
 const std::unordered_map<std::string_view, RoleTerms>& roleTable() {
   static const std::unordered_map<std::string_view, RoleTerms> table{
-      {"AXButton", {"button", "button"}},
-      {"AXLink", {"link", "link"}},
-      {"AXCheckBox", {"checkbox", "toggle"}},
-      {"AXSwitch", {"switch", "toggle"}},
-      {"AXToggle", {"switch", "toggle"}},
-      {"AXRadioButton", {"radio", "toggle"}},
-      {"AXPopUpButton", {"pop-up button", "menu_opener"}},
-      {"AXMenuButton", {"menu button", "menu_opener"}},
-      {"AXMenuBarItem", {"menu", "menu_opener"}},
-      {"AXMenuItem", {"menu item", "menu_item"}},
-      {"AXTextField", {"text field", "text_field"}},
-      {"AXSearchField", {"search field", "text_field"}},
-      {"AXTextArea", {"text area", "text_field"}},
-      {"AXComboBox", {"combo box", "text_field"}},
-      {"AXRow", {"row", "row"}},
-      {"AXCell", {"cell", "row"}},
-      {"AXDisclosureTriangle", {"disclosure", "toggle"}},
-      {"AXSlider", {"slider", "other"}},
-      {"AXIncrementor", {"stepper", "other"}},
-      {"AXStepper", {"stepper", "other"}},
-      {"AXColorWell", {"color well", "other"}},
-      {"AXSegmentedControl", {"segmented control", "other"}},
-      {"AXDateField", {"date field", "other"}},
-      {"AXTimeField", {"date field", "other"}},
-      {"AXDockItem", {std::nullopt, "other"}},
-      {"AXStaticText", {"text", std::nullopt}},
-      {"AXHeading", {"heading", std::nullopt}},
-      {"AXImage", {"image", std::nullopt}},
-      {"AXToolbar", {"toolbar", std::nullopt}},
-      {"AXTabGroup", {"tabs", std::nullopt}},
-      {"AXList", {"list", std::nullopt}},
-      {"AXTable", {"table", std::nullopt}},
-      {"AXOutline", {"outline", std::nullopt}},
-      {"AXBrowser", {"browser", std::nullopt}},
-      {"AXWebArea", {"web area", std::nullopt}},
-      {"AXSheet", {"sheet", std::nullopt}},
-      {"AXDrawer", {"drawer", std::nullopt}},
-      {"AXPopover", {"popover", std::nullopt}},
-      {"AXMenu", {"menu list", std::nullopt}},
-      {"AXProgressIndicator", {"progress", std::nullopt}},
-      {"AXBusyIndicator", {"progress", std::nullopt}},
-      {"AXLevelIndicator", {"level", std::nullopt}},
+      {ax_role::button, {"button", "button"}},
+      {ax_role::link, {"link", "link"}},
+      {ax_role::checkBox, {"checkbox", "toggle"}},
+      {ax_role::switchControl, {"switch", "toggle"}},
+      {ax_role::toggle, {"switch", "toggle"}},
+      {ax_role::radioButton, {"radio", "toggle"}},
+      {ax_role::popUpButton, {"pop-up button", "menu_opener"}},
+      {ax_role::menuButton, {"menu button", "menu_opener"}},
+      {ax_role::menuBarItem, {"menu", "menu_opener"}},
+      {ax_role::menuItem, {"menu item", "menu_item"}},
+      {ax_role::textField, {"text field", "text_field"}},
+      {ax_role::searchField, {"search field", "text_field"}},
+      {ax_role::textArea, {"text area", "text_field"}},
+      {ax_role::comboBox, {"combo box", "text_field"}},
+      {ax_role::row, {"row", "row"}},
+      {ax_role::cell, {"cell", "row"}},
+      {ax_role::disclosureTriangle, {"disclosure", "toggle"}},
+      {ax_role::slider, {"slider", "other"}},
+      {ax_role::incrementor, {"stepper", "other"}},
+      {ax_role::stepper, {"stepper", "other"}},
+      {ax_role::colorWell, {"color well", "other"}},
+      {ax_role::segmentedControl, {"segmented control", "other"}},
+      {ax_role::dateField, {"date field", "other"}},
+      {ax_role::timeField, {"date field", "other"}},
+      {ax_role::dockItem, {std::nullopt, "other"}},
+      {ax_role::staticText, {"text", std::nullopt}},
+      {ax_role::heading, {"heading", std::nullopt}},
+      {ax_role::image, {"image", std::nullopt}},
+      {ax_role::toolbar, {"toolbar", std::nullopt}},
+      {ax_role::tabGroup, {"tabs", std::nullopt}},
+      {ax_role::list, {"list", std::nullopt}},
+      {ax_role::table, {"table", std::nullopt}},
+      {ax_role::outline, {"outline", std::nullopt}},
+      {ax_role::browser, {"browser", std::nullopt}},
+      {ax_role::webArea, {"web area", std::nullopt}},
+      {ax_role::sheet, {"sheet", std::nullopt}},
+      {ax_role::drawer, {"drawer", std::nullopt}},
+      {ax_role::popover, {"popover", std::nullopt}},
+      {ax_role::menu, {"menu list", std::nullopt}},
+      {ax_role::progressIndicator, {"progress", std::nullopt}},
+      {ax_role::busyIndicator, {"progress", std::nullopt}},
+      {ax_role::levelIndicator, {"level", std::nullopt}},
   };
   return table;
 }
@@ -95,18 +96,19 @@ constexpr std::size_t classifyReach = 7;
 }  // namespace
 
 const RoleSet& boundaryRoles() {
-  static const RoleSet roles{"AXWindow", "AXSheet", "AXDrawer", "AXApplication", "AXWebArea", "AXScrollArea"};
+  static const RoleSet roles{ax_role::window,      ax_role::sheet,   ax_role::drawer,
+                             ax_role::application, ax_role::webArea, ax_role::scrollArea};
   return roles;
 }
 
 const RoleSet& skippedRoles() {
-  static const RoleSet roles{"AXScrollBar", "AXValueIndicator", "AXGrowArea", "AXSplitter",
-                             "AXRuler",     "AXRulerMarker",    "AXMatte"};
+  static const RoleSet roles{ax_role::scrollBar, ax_role::valueIndicator, ax_role::growArea, ax_role::splitter,
+                             ax_role::ruler,     ax_role::rulerMarker,    ax_role::matte};
   return roles;
 }
 
 const RoleSet& nameOnlyRoles() {
-  static const RoleSet roles{"AXStaticText", "AXHeading", "AXImage"};
+  static const RoleSet roles{ax_role::staticText, ax_role::heading, ax_role::image};
   return roles;
 }
 
@@ -128,13 +130,13 @@ std::string_view classify(std::span<const RoleInfo> chain) {
 }
 
 bool isSecureField(std::string_view /*role*/, std::optional<std::string_view> subrole) {
-  return subrole == "AXSecureTextField";
+  return subrole == ax_role::secureTextField;
 }
 
 std::string displayName(const AXNode& node) {
   if (std::string name = cleanLine(node.title, 200); !name.empty()) return name;
   if (std::string name = cleanLine(node.description, 200); !name.empty()) return name;
-  if (node.role == "AXStaticText" || node.role == "AXHeading") return cleanLine(node.value, 500);
+  if (node.role == ax_role::staticText || node.role == ax_role::heading) return cleanLine(node.value, 500);
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include "accessibility/clean_line.h"
 #include "apps/blocking.h"
 #include "apps/sys.h"
+#include "platform/ax_names.h"
 #include "protocol/helper_error.h"
 #include "screen/base64.h"
 #include "screen/png.h"
@@ -136,7 +137,7 @@ JSON Apps::activate(const std::string& bundleId, bool launched) {
   Clock& clock = platform_.clock;
 
   if (app->hidden) workspace.unhide(app->pid);
-  if (!accessibility.setAttribute(accessibility.applicationElement(app->pid), "AXFrontmost", true)) {
+  if (!accessibility.setAttribute(accessibility.applicationElement(app->pid), ax_attribute::frontmost, true)) {
     workspace.activate(app->pid);
   }
 

@@ -7,6 +7,7 @@
 #include "commands/request_params.h"
 #include "commands/system_handler.h"
 #include "input/keys.h"
+#include "platform/ax_names.h"
 #include "protocol/helper_error.h"
 #include "protocol/refused.h"
 #include "text/unicode_text.h"
@@ -34,7 +35,8 @@ GuardFacts SystemHandler::keyFacts() {
   facts.front = frontApp();
   facts.focusedApp = appOf(focused);
   facts.focusedSecure =
-      !focused.empty() && isSecureField(ax_.string(focused, "AXRole").value_or(""), ax_.string(focused, "AXSubrole"));
+      !focused.empty() && isSecureField(ax_.string(focused, ax_attribute::role).value_or(""),
+                                        ax_.string(focused, ax_attribute::subrole));
   facts.focusUnknown = !focus;
   facts.secureInput = platform_.input.secureInputOn();
   facts.windowUnderPoint = true;
@@ -82,7 +84,8 @@ JSON SystemHandler::type(const Request& request, const Cancellation& cancel) {
     }
     Element focused = ax_.focused();
     const bool hasFocus = !focused.empty() && ax_.isWithin(focused, element, 16);
-    if (!hasFocus && !(platform_.accessibility.setAttribute(element, "AXFocused", true) && waitFocus(element))) {
+    if (!hasFocus &&
+        !(platform_.accessibility.setAttribute(element, ax_attribute::focused, true) && waitFocus(element))) {
       // The element would not take the focus when asked: click into it.
       const Point point = target(*ref, allowed).second;
       refuseIf(guardInput(InputKind::pointer(), pointerFacts(point), allowed), "another app is in the way");

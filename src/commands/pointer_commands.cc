@@ -7,6 +7,7 @@
 #include "commands/refuse_if.h"
 #include "commands/request_params.h"
 #include "commands/system_handler.h"
+#include "platform/ax_names.h"
 #include "protocol/helper_error.h"
 #include "protocol/refused.h"
 
@@ -43,8 +44,8 @@ JSON SystemHandler::click(const Request& request, const Cancellation& cancel) {
 
   JSON result = JSON::object({{"kind", kind}, {"at", point.json()}});
   if (!element.empty()) {
-    std::optional<std::string> label = ax_.string(element, "AXTitle");
-    if (!label) label = ax_.string(element, "AXDescription");
+    std::optional<std::string> label = ax_.string(element, ax_attribute::title);
+    if (!label) label = ax_.string(element, ax_attribute::description);
     std::string name = cleanLine(label, 200);
     if (!name.empty()) result.set("name", std::move(name));
   }

@@ -7,6 +7,7 @@
 #include "apps/sys.h"
 #include "commands/request_params.h"
 #include "commands/system_handler.h"
+#include "platform/ax_names.h"
 #include "protocol/helper_error.h"
 #include "protocol/refused.h"
 #include "text/unicode_text.h"
@@ -112,8 +113,8 @@ JSON SystemHandler::inspectFocused() {
   if (focused.empty()) {
     return JSON::object({{"textField", false}, {"secure", false}, {"role", ""}, {"kind", "other"}});
   }
-  const std::string role = ax_.string(focused, "AXRole").value_or("");
-  const std::optional<std::string> subrole = ax_.string(focused, "AXSubrole");
+  const std::string role = ax_.string(focused, ax_attribute::role).value_or("");
+  const std::optional<std::string> subrole = ax_.string(focused, ax_attribute::subrole);
   JSON result = JSON::object({
       {"textField", controlKind(role, subrole) == "text_field"},
       {"secure", isSecureField(role, subrole) || platform_.input.secureInputOn()},
@@ -128,7 +129,7 @@ std::pair<Element, Point> SystemHandler::target(int64_t ref, const AllowedSet& a
   Element element = ax_.element(ref);
   ensureAllowed(element, allowed);
   // Nothing waits for the scrolling: the frame read next is where the element is now.
-  platform_.accessibility.performAction(element, "AXScrollToVisible");
+  platform_.accessibility.performAction(element, ax_action::scrollToVisible);
   std::optional<Rect> frame = ax_.frame(element);
   if (!frame || frame->isEmpty()) throw staleRef(ref, "is not on screen");
   const Point centre = frame->center();

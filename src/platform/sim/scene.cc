@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/ax_names.h"
+
 namespace quorl {
 namespace {
 
@@ -123,10 +125,11 @@ class Reader {
 std::string indexed(const std::string& place, size_t index) { return place + "[" + std::to_string(index) + "]"; }
 
 bool focusableRole(const std::string& role) {
-  static const std::set<std::string, std::less<>> roles = {
-      "AXTextField", "AXTextArea", "AXComboBox", "AXSearchField", "AXButton", "AXCheckBox",
-      "AXRadioButton", "AXPopUpButton", "AXSlider", "AXTable", "AXOutline", "AXList",
-      "AXSwitch", "AXToggle", "AXLink", "AXMenuButton"};
+  static const std::set<std::string_view, std::less<>> roles = {
+      ax_role::textField, ax_role::textArea, ax_role::comboBox, ax_role::searchField,
+      ax_role::button, ax_role::checkBox, ax_role::radioButton, ax_role::popUpButton,
+      ax_role::slider, ax_role::table, ax_role::outline, ax_role::list,
+      ax_role::switchControl, ax_role::toggle, ax_role::link, ax_role::menuButton};
   return roles.contains(role);
 }
 
@@ -255,8 +258,8 @@ class SceneParser {
 
       auto root = std::make_shared<SimNode>();
       root->id = window->id;
-      root->role = "AXWindow";
-      root->subrole = reader.string("subrole").value_or("AXStandardWindow");
+      root->role = ax_role::window;
+      root->subrole = reader.string("subrole").value_or(std::string(ax_role::standardWindow));
       root->title = reader.string("title");
       root->frame = Rect{0, 0, bounds->width, bounds->height};
       root->window = window.get();

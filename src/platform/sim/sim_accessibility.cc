@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/ax_names.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_target.h"
 #include "text/unicode_text.h"
@@ -135,42 +136,42 @@ std::optional<AXValue> SimDesktop::nodeAttribute(SimNode& node, std::string_view
     }
     return list;
   };
-  if (name == "AXRole") return node.role;
-  if (name == "AXSubrole" && node.subrole) return *node.subrole;
-  if (name == "AXTitle" && node.title) return *node.title;
-  if (name == "AXDescription" && node.description) return *node.description;
-  if (name == "AXPlaceholderValue" && node.placeholder) return *node.placeholder;
-  if (name == "AXValue" && node.value) {
+  if (name == ax_attribute::role) return node.role;
+  if (name == ax_attribute::subrole && node.subrole) return *node.subrole;
+  if (name == ax_attribute::title && node.title) return *node.title;
+  if (name == ax_attribute::description && node.description) return *node.description;
+  if (name == ax_attribute::placeholderValue && node.placeholder) return *node.placeholder;
+  if (name == ax_attribute::value && node.value) {
     if (const double* number = std::get_if<double>(&*node.value)) return *number;
     const std::string& text = std::get<std::string>(*node.value);
-    if (node.subrole != "AXSecureTextField") return text;
+    if (node.subrole != ax_role::secureTextField) return text;
     std::string bullets;
     for (size_t i = 0, n = graphemeCount(text); i < n; ++i) bullets += "\u2022";
     return bullets;
   }
-  if (name == "AXEnabled") return node.enabled;
-  if (name == "AXFocused") {
+  if (name == ax_attribute::enabled) return node.enabled;
+  if (name == ax_attribute::focused) {
     SimApp* app = appOf(*node.window);
     return app && app->focus.lock().get() == &node;
   }
-  if (name == "AXSelected") return node.selected;
-  if (name == "AXExpanded" && node.expanded) return *node.expanded;
-  if (name == "AXChildren") return elements([](const SimNode&) { return true; });
-  if (name == "AXVisibleRows" && (node.role == "AXTable" || node.role == "AXOutline")) {
-    return elements([&](const SimNode& child) { return child.role == "AXRow" && shownIn(child, node); });
+  if (name == ax_attribute::selected) return node.selected;
+  if (name == ax_attribute::expanded && node.expanded) return *node.expanded;
+  if (name == ax_attribute::children) return elements([](const SimNode&) { return true; });
+  if (name == ax_attribute::visibleRows && (node.role == ax_role::table || node.role == ax_role::outline)) {
+    return elements([&](const SimNode& child) { return child.role == ax_role::row && shownIn(child, node); });
   }
-  if (name == "AXVisibleChildren" && node.role == "AXList") {
+  if (name == ax_attribute::visibleChildren && node.role == ax_role::list) {
     return elements([&](const SimNode& child) { return shownIn(child, node); });
   }
-  if (name == "AXParent") {
+  if (name == ax_attribute::parent) {
     if (node.parent) return elementFor(*node.parent);
     if (SimApp* app = appOf(*node.window)) return appElement(*app);
     return std::nullopt;
   }
-  if (name == "AXWindow") return elementFor(*node.window->root);
+  if (name == ax_attribute::window) return elementFor(*node.window->root);
   if (std::optional<Rect> frame = globalFrame(node)) {
-    if (name == "AXPosition") return Point{frame->x, frame->y};
-    if (name == "AXSize") return Size{frame->width, frame->height};
+    if (name == ax_attribute::position) return Point{frame->x, frame->y};
+    if (name == ax_attribute::size) return Size{frame->width, frame->height};
   }
   return std::nullopt;
 }
@@ -183,13 +184,15 @@ std::optional<AXValue> SimDesktop::appAttribute(SimApp& app, std::string_view na
     windows.push_back(elementFor(*window->root));
     if (!shown && visible(*window)) shown = window.get();
   }
-  if (name == "AXRole") return std::string("AXApplication");
-  if (name == "AXTitle" && app.name) return *app.name;
-  if (name == "AXFrontmost") return scene_.frontPid == app.pid;
-  if (name == "AXHidden") return app.hidden;
-  if (name == "AXWindows" || name == "AXChildren") return windows;
-  if ((name == "AXFocusedWindow" || name == "AXMainWindow") && shown) return elementFor(*shown->root);
-  if (name == "AXFocusedUIElement") {
+  if (name == ax_attribute::role) return std::string(ax_role::application);
+  if (name == ax_attribute::title && app.name) return *app.name;
+  if (name == ax_attribute::frontmost) return scene_.frontPid == app.pid;
+  if (name == ax_attribute::hidden) return app.hidden;
+  if (name == ax_attribute::windows || name == ax_attribute::children) return windows;
+  if ((name == ax_attribute::focusedWindow || name == ax_attribute::mainWindow) && shown) {
+    return elementFor(*shown->root);
+  }
+  if (name == ax_attribute::focusedUIElement) {
     std::shared_ptr<SimNode> focus = app.focus.lock();
     if (focus && alive(*focus)) return elementFor(*focus);
   }
@@ -208,11 +211,11 @@ std::optional<AXValue> SimDesktop::attribute(const Element& element, std::string
       SimApp* front = scene_.frontPid ? appOf(*scene_.frontPid) : nullptr;
       if (front && front->silent) {
         wait = defaultTimeout_;
-      } else if (name == "AXRole") {
-        answer = std::string("AXSystemWide");
-      } else if (name == "AXFocusedApplication" && front) {
+      } else if (name == ax_attribute::role) {
+        answer = std::string(ax_role::systemWide);
+      } else if (name == ax_attribute::focusedApplication && front) {
         answer = appElement(*front);
-      } else if (name == "AXFocusedUIElement") {
+      } else if (name == ax_attribute::focusedUIElement) {
         if (SimNode* focus = focusedNode()) answer = elementFor(*focus);
       }
     } else if ((wait = silentWait(*target)) == 0) {
@@ -248,9 +251,9 @@ bool SimDesktop::setAttribute(const Element& element, std::string_view name, con
     std::optional<Target> target = resolve(element);
     const bool* flag = std::get_if<bool>(&value);
     if (target && (wait = silentWait(*target)) == 0 && flag) {
-      if (target->node && name == "AXFocused") {
+      if (target->node && name == ax_attribute::focused) {
         done = setFocus(*target->node, *flag);
-      } else if (target->kind == SimHandle::Kind::application && name == "AXFrontmost" && *flag) {
+      } else if (target->kind == SimHandle::Kind::application && name == ax_attribute::frontmost && *flag) {
         if (!target->app->staysBehind) bringToFront(*target->app);
         done = true;
       }
@@ -268,11 +271,11 @@ bool SimDesktop::performAction(const Element& element, std::string_view action) 
     std::lock_guard lock(mutex_);
     std::optional<Target> target = resolve(element);
     SimNode* node = target && (wait = silentWait(*target)) == 0 ? target->node : nullptr;
-    done = node && (action == "AXScrollToVisible" || (action == "AXPress" && node->enabled) ||
-                    (action == "AXRaise" && !node->parent));
+    done = node && (action == ax_action::scrollToVisible || (action == ax_action::press && node->enabled) ||
+                    (action == ax_action::raise && !node->parent));
     record("action " + std::string(action) + " on " + label(element) + (done ? ": ok" : ": failed"));
-    if (done && action == "AXPress") click(*node);
-    if (done && action == "AXRaise") raise(*node->window);
+    if (done && action == ax_action::press) click(*node);
+    if (done && action == ax_action::raise) raise(*node->window);
   }
   if (wait > 0) sleep(wait);
   return done;

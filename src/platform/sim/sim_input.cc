@@ -3,6 +3,7 @@
 #include <functional>
 #include <set>
 
+#include "platform/ax_names.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_target.h"
 #include "platform/sim/us_layout.h"
@@ -15,22 +16,23 @@ constexpr uint64_t shiftFlag = 0x20000;
 constexpr uint64_t shortcutFlags = 0x40000 | 0x80000 | 0x100000;  // control, option, command
 
 bool isTextInput(const SimNode& node) {
-  static const std::set<std::string, std::less<>> roles = {"AXTextField", "AXTextArea", "AXComboBox",
-                                                           "AXSearchField"};
+  static const std::set<std::string_view, std::less<>> roles = {ax_role::textField, ax_role::textArea,
+                                                                ax_role::comboBox, ax_role::searchField};
   return roles.contains(node.role);
 }
 
-bool isSecure(const SimNode& node) { return isTextInput(node) && node.subrole == "AXSecureTextField"; }
+bool isSecure(const SimNode& node) { return isTextInput(node) && node.subrole == ax_role::secureTextField; }
 
 bool isToggle(const SimNode& node) {
-  return node.role == "AXCheckBox" || node.role == "AXSwitch" || node.role == "AXToggle";
+  return node.role == ax_role::checkBox || node.role == ax_role::switchControl || node.role == ax_role::toggle;
 }
 
 // What a click at `node` acts on: the nearest element, itself or above it, that reacts to a click.
 SimNode* clickTarget(SimNode* node) {
-  static const std::set<std::string, std::less<>> roles = {
-      "AXButton", "AXLink", "AXMenuButton", "AXPopUpButton", "AXMenuItem", "AXRadioButton",
-      "AXRow", "AXDisclosureTriangle", "AXCheckBox", "AXSwitch", "AXToggle", "AXSlider"};
+  static const std::set<std::string_view, std::less<>> roles = {
+      ax_role::button, ax_role::link, ax_role::menuButton, ax_role::popUpButton,
+      ax_role::menuItem, ax_role::radioButton, ax_role::row, ax_role::disclosureTriangle,
+      ax_role::checkBox, ax_role::switchControl, ax_role::toggle, ax_role::slider};
   for (; node && node->parent; node = node->parent) {
     if (isTextInput(*node) || roles.contains(node->role)) return node;
   }
@@ -169,19 +171,19 @@ void SimDesktop::click(SimNode& node) {
     bool on = node.value && std::get_if<double>(&*node.value) && std::get<double>(*node.value) != 0;
     node.value = on ? 0.0 : 1.0;
     record("toggle " + describe(node) + " to " + (on ? "0" : "1"));
-  } else if (node.role == "AXRadioButton" || node.role == "AXRow") {
+  } else if (node.role == ax_role::radioButton || node.role == ax_role::row) {
     if (node.parent) {
       for (auto& sibling : node.parent->children) {
         if (sibling->role != node.role) continue;
         sibling->selected = false;
-        if (node.role == "AXRadioButton") sibling->value = 0.0;
+        if (node.role == ax_role::radioButton) sibling->value = 0.0;
       }
-      if (node.role == "AXRow") setFocus(*node.parent, true);
+      if (node.role == ax_role::row) setFocus(*node.parent, true);
     }
     node.selected = true;
-    if (node.role == "AXRadioButton") node.value = 1.0;
+    if (node.role == ax_role::radioButton) node.value = 1.0;
     record("select " + describe(node));
-  } else if (node.role == "AXDisclosureTriangle") {
+  } else if (node.role == ax_role::disclosureTriangle) {
     node.expanded = !node.expanded.value_or(false);
     record((*node.expanded ? "expand " : "collapse ") + describe(node));
   } else {
@@ -200,7 +202,7 @@ void SimDesktop::keyEffect(const KeyEvent& event) {
   if (!c) return;
   if (*c == '\t') {
     moveFocus(event.flags & shiftFlag);
-  } else if ((*c == '\r' || *c == '\x03') && focus && focus->role == "AXTextArea") {
+  } else if ((*c == '\r' || *c == '\x03') && focus && focus->role == ax_role::textArea) {
     insertText(*focus, "\n");
   } else if (*c == '\b' && focus && isTextInput(*focus) && focus->enabled) {
     std::string* text = focus->value ? std::get_if<std::string>(&*focus->value) : nullptr;
@@ -234,7 +236,8 @@ void SimDesktop::moveFocus(bool backwards) {
   // The keyboard loop: text inputs, lists and tables, in reading order.
   std::vector<SimNode*> stops;
   std::function<void(SimNode&)> collect = [&](SimNode& node) {
-    bool stop = isTextInput(node) || node.role == "AXList" || node.role == "AXTable" || node.role == "AXOutline";
+    bool stop = isTextInput(node) || node.role == ax_role::list || node.role == ax_role::table ||
+                node.role == ax_role::outline;
     if (stop && node.enabled && node.focusable) stops.push_back(&node);
     for (auto& child : node.children) collect(*child);
   };

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/ax_names.h"
 #include "platform/x11/atspi_shown.h"
 #include "platform/x11/atspi_text.h"
 #include "platform/x11/atspi_tree.h"
@@ -12,10 +13,10 @@
 namespace quorl {
 namespace {
 
-constexpr const char* registryBus = "org.a11y.atspi.Registry";
-constexpr const char* componentInterface = "org.a11y.atspi.Component";
-// ATSPI_SCROLL_ANYWHERE: the least scrolling that shows the element.
-constexpr guint32 scrollAnywhere = 6;
+constexpr const char* registryBus = ATSPI_DBUS_NAME_REGISTRY;
+constexpr const char* componentInterface = ATSPI_DBUS_INTERFACE_COMPONENT;
+// The least scrolling that shows the element.
+constexpr guint32 scrollAnywhere = ATSPI_SCROLL_ANYWHERE;
 // How many elements a tree read fetches at most before leaving the rest to plain reads.
 constexpr size_t treeReadLimit = 20000;
 // How deep a hit test descends at most (a guard against an application that answers in cycles).
@@ -142,7 +143,7 @@ bool AtspiAccessibility::callAnswersTrue(BusCall call) {
 // --- Applications ---
 
 std::optional<std::vector<AtspiRef>> AtspiAccessibility::applicationRoots() {
-  BusCall call{registryBus, std::string(atspiRootPath), "org.a11y.atspi.Accessible", "GetChildren", nullptr,
+  BusCall call{registryBus, std::string(atspiRootPath), ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildren", nullptr,
                "(a(so))", timeoutMs(registryBus)};
   BusReply reply = bus_.call(std::move(call));
   if (!reply.value) return std::nullopt;
@@ -197,7 +198,7 @@ std::vector<std::pair<int32_t, std::string>> AtspiAccessibility::applications() 
   std::unordered_map<std::string, int32_t> pids = pidsOf(roots);
   std::vector<BusCall> calls;
   for (const AtspiRef& root : roots) {
-    calls.push_back(propertyCall(root, "org.a11y.atspi.Accessible", "Name", timeoutMs(root.bus)));
+    calls.push_back(propertyCall(root, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "Name", timeoutMs(root.bus)));
   }
   std::vector<BusReply> replies = facts_.callAll(calls);
   std::vector<std::pair<int32_t, std::string>> answer;
@@ -342,49 +343,49 @@ std::optional<Element> AtspiAccessibility::focusedElement() {
 // --- Attributes ---
 
 std::optional<AXValue> AtspiAccessibility::systemAttribute(std::string_view name) {
-  if (name == "AXRole") return std::string("AXSystemWide");
-  if (name == "AXFocusedApplication") {
+  if (name == ax_attribute::role) return std::string(ax_role::systemWide);
+  if (name == ax_attribute::focusedApplication) {
     std::optional<std::vector<AtspiRef>> front = frontApplications();
     if (!front || front->empty()) return std::nullopt;
     return elementOf(front->front());
   }
-  if (name != "AXFocusedUIElement") return std::nullopt;
+  if (name != ax_attribute::focusedUIElement) return std::nullopt;
   std::optional<std::optional<AtspiRef>> focused = frontFocus();
   if (!focused || !*focused) return std::nullopt;
   return elementOf(**focused);
 }
 
 std::optional<AXValue> AtspiAccessibility::applicationAttribute(const AtspiRef& application, std::string_view name) {
-  if (name == "AXRole") return std::string("AXApplication");
-  if (name == "AXTitle") {
+  if (name == ax_attribute::role) return std::string(ax_role::application);
+  if (name == ax_attribute::title) {
     NodeFacts& root = facts_.node(application);
     facts_.readBasics({&root});
     if (!root.basic) return std::nullopt;
     return text(root.name);
   }
-  if (name == "AXWindows" || name == "AXChildren") {
+  if (name == ax_attribute::windows || name == ax_attribute::children) {
     NodeFacts& root = facts_.node(application);
     facts_.readChildren({&root});
     if (!root.children) return std::nullopt;
     return elementsOf(*root.children);
   }
-  if (name == "AXFrontmost") {
+  if (name == ax_attribute::frontmost) {
     bool front = activeWindow(application).has_value();
     // An application that did not say which windows it has is not known to be behind.
     if (!facts_.node(application).children) return std::nullopt;
     return front;
   }
-  if (name == "AXFocusedWindow") {
+  if (name == ax_attribute::focusedWindow) {
     std::optional<AtspiRef> window = activeWindow(application);
     if (!window) return std::nullopt;
     return elementOf(*window);
   }
-  if (name == "AXFocusedUIElement") {
+  if (name == ax_attribute::focusedUIElement) {
     std::optional<std::optional<AtspiRef>> focused = focusOf(application);
     if (!focused || !*focused) return std::nullopt;
     return elementOf(**focused);
   }
-  if (name == "AXMainWindow") {
+  if (name == ax_attribute::mainWindow) {
     // The active window, else the first one on screen.
     std::vector<NodeFacts*> list = windows(application);
     for (uint64_t wanted : {atspi_state::active, atspi_state::showing}) {
@@ -400,50 +401,50 @@ std::optional<AXValue> AtspiAccessibility::nodeAttribute(const AtspiRef& ref, st
   NodeFacts& node = facts_.node(ref);
   facts_.readBasics({&node});
   if (!node.basic) return std::nullopt;
-  if (name == "AXTitle") return text(node.name);
-  if (name == "AXDescription") return text(node.description);
-  if (name == "AXEnabled") return isEnabled(node.states);
-  if (name == "AXFocused") return (node.states & atspi_state::focused) != 0;
-  if (name == "AXSelected") return (node.states & atspi_state::selected) != 0;
-  if (name == "AXExpanded") {
+  if (name == ax_attribute::title) return text(node.name);
+  if (name == ax_attribute::description) return text(node.description);
+  if (name == ax_attribute::enabled) return isEnabled(node.states);
+  if (name == ax_attribute::focused) return (node.states & atspi_state::focused) != 0;
+  if (name == ax_attribute::selected) return (node.states & atspi_state::selected) != 0;
+  if (name == ax_attribute::expanded) {
     if (!(node.states & atspi_state::expandable)) return std::nullopt;
     return (node.states & atspi_state::expanded) != 0;
   }
-  if (name == "AXParent") {
+  if (name == ax_attribute::parent) {
     if (isNullRef(node.parent)) return std::nullopt;
     return elementOf(node.parent);
   }
-  if (name == "AXChildren") {
+  if (name == ax_attribute::children) {
     // Only what a person can see: closed menus, background tabs and elements scrolled away are
     // left out with everything inside them.
     std::optional<std::vector<AtspiRef>> shown = shownChildren(facts_, node);
     if (!shown) return std::nullopt;
     return elementsOf(*shown);
   }
-  if (name == "AXPosition" || name == "AXSize") {
+  if (name == ax_attribute::position || name == ax_attribute::size) {
     facts_.readExtents({&node});
     if (!node.extents) return std::nullopt;
-    if (name == "AXPosition") return Point{node.extents->x, node.extents->y};
+    if (name == ax_attribute::position) return Point{node.extents->x, node.extents->y};
     return Size{node.extents->width, node.extents->height};
   }
 
   facts_.readRoleFacts({&node});
   AXRole role = facts_.axRoleOf(node);
-  if (name == "AXRole") return std::string(role.role);
-  if (name == "AXSubrole") {
+  if (name == ax_attribute::role) return std::string(role.role);
+  if (name == ax_attribute::subrole) {
     if (!role.subrole) return std::nullopt;
     return std::string(*role.subrole);
   }
-  if (name == "AXVisibleRows" || name == "AXVisibleChildren") {
+  if (name == ax_attribute::visibleRows || name == ax_attribute::visibleChildren) {
     if (visibleListAttribute(role.role) != name) return std::nullopt;
     std::optional<std::vector<AtspiRef>> visible = facts_.visibleChildren(node);
     if (!visible) return std::nullopt;
     return elementsOf(*visible);
   }
-  if (name == "AXValue") {
+  if (name == ax_attribute::value) {
     if (isCheckedValueRole(role.role)) {
       uint64_t on = atspi_state::checked | atspi_state::pressed;
-      if (role.subrole == "AXTabButton") on |= atspi_state::selected;
+      if (role.subrole == ax_role::tabButton) on |= atspi_state::selected;
       return (node.states & on) ? 1.0 : 0.0;
     }
     facts_.readExtras({&node});
@@ -451,7 +452,7 @@ std::optional<AXValue> AtspiAccessibility::nodeAttribute(const AtspiRef& ref, st
     if (node.text) return text(displayedText(facts_, node));
     return std::nullopt;
   }
-  if (name == "AXPlaceholderValue") {
+  if (name == ax_attribute::placeholderValue) {
     facts_.readExtras({&node});
     if (node.placeholder) return text(*node.placeholder);
   }
@@ -474,12 +475,12 @@ bool AtspiAccessibility::setAttribute(const Element& element, std::string_view n
   const AtspiRef* ref = refOf(element);
   const bool* flag = std::get_if<bool>(&value);
   if (!ref || ref->bus.empty() || !flag || !*flag) return false;
-    if (name == "AXFrontmost" && isApplication(*ref)) {
+    if (name == ax_attribute::frontmost && isApplication(*ref)) {
     std::unordered_map<std::string, int32_t> pids = pidsOf({*ref});
     auto found = pids.find(ref->bus);
     return found != pids.end() && bringToFront_(found->second);
   }
-  if (name == "AXFocused" && !isApplication(*ref)) {
+  if (name == ax_attribute::focused && !isApplication(*ref)) {
     return callAnswersTrue(facts_.call(*ref, componentInterface, "GrabFocus", "(b)"));
   }
   return false;
@@ -490,15 +491,15 @@ bool AtspiAccessibility::performAction(const Element& element, std::string_view 
   freshFacts();
   const AtspiRef* ref = refOf(element);
   if (!ref || ref->bus.empty() || isApplication(*ref)) return false;
-    if (action == "AXScrollToVisible") {
+    if (action == ax_action::scrollToVisible) {
     return callAnswersTrue(facts_.call(*ref, componentInterface, "ScrollTo", "(b)", g_variant_new("(u)", scrollAnywhere)));
   }
-  if (action == "AXPress") {
+  if (action == ax_action::press) {
     NodeFacts& node = facts_.node(*ref);
     facts_.readBasics({&node});
     if (!node.basic || !isEnabled(node.states) || !(node.interfaces & atspi_interface::action)) return false;
     // The first action is the element's default one ("click", "press", "activate").
-    return callAnswersTrue(facts_.call(*ref, "org.a11y.atspi.Action", "DoAction", "(b)", g_variant_new("(i)", 0)));
+    return callAnswersTrue(facts_.call(*ref, ATSPI_DBUS_INTERFACE_ACTION, "DoAction", "(b)", g_variant_new("(i)", 0)));
   }
   return false;
 }

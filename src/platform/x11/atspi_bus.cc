@@ -91,7 +91,7 @@ Variant sinkVariant(GVariant* variant) { return Variant(variant ? g_variant_ref_
 
 const std::vector<EventSubscription>& focusEvents() {
   static const std::vector<EventSubscription> events{
-      {"object:state-changed:focused", "org.a11y.atspi.Event.Object", "StateChanged", "focused"},
+      {"object:state-changed:focused", ATSPI_DBUS_INTERFACE_EVENT_OBJECT, "StateChanged", "focused"},
       {"focus:", "org.a11y.atspi.Event.Focus", "Focus", ""},
   };
   return events;
@@ -160,8 +160,8 @@ void AtspiBus::listenLocked() {
   // application's cache object (org.a11y.atspi.Cache at /org/a11y/atspi/cache) only then too.
   for (const EventSubscription& event : focusEvents()) {
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(connection_, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
-                                                  "org.a11y.atspi.Registry", "RegisterEvent",
+    GVariant* reply = g_dbus_connection_call_sync(connection_, ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_REGISTRY,
+                                                  ATSPI_DBUS_INTERFACE_REGISTRY, "RegisterEvent",
                                                   g_variant_new("(s)", event.event.c_str()), nullptr,
                                                   G_DBUS_CALL_FLAGS_NONE, setupTimeoutMs, nullptr, &error);
     if (reply) {

@@ -4,6 +4,7 @@
 // AT-SPI call is made on it: many calls in flight at once, each bounded by its own time-out,
 // answered on a main context of our own so that nothing else's main loop is involved.
 
+#include <atspi/atspi-constants.h>
 #include <gio/gio.h>
 
 #include <cstdint>
@@ -25,8 +26,8 @@ struct AtspiRef {
 };
 
 // The path of every application's root accessible, and the path AT-SPI uses for "no object".
-inline constexpr std::string_view atspiRootPath = "/org/a11y/atspi/accessible/root";
-inline constexpr std::string_view atspiNullPath = "/org/a11y/atspi/null";
+inline constexpr std::string_view atspiRootPath = ATSPI_DBUS_PATH_ROOT;
+inline constexpr std::string_view atspiNullPath = ATSPI_DBUS_PATH_NULL;
 
 struct VariantUnref {
   void operator()(GVariant* variant) const { g_variant_unref(variant); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ax_names.h"
 #include "platform/x11/atspi_shown.h"
 #include "platform/x11/atspi_text.h"
 #include "platform/x11/atspi_visibility.h"
@@ -9,7 +10,7 @@
 namespace quorl {
 namespace {
 
-constexpr const char* accessibleInterface = "org.a11y.atspi.Accessible";
+constexpr const char* accessibleInterface = ATSPI_DBUS_INTERFACE_ACCESSIBLE;
 
 // Lists with more children than this are read around their visible part, this many at a time.
 constexpr size_t longListBatch = 64;
@@ -60,16 +61,16 @@ std::vector<AtspiRef> refsFrom(GVariant* reply) {
 
 // Whether the AX role shows a password field, whose text is never asked for.
 bool isSecret(const NodeFacts& node, const AXRole& role) {
-  return node.role == atspi_role::passwordText || role.subrole == "AXSecureTextField";
+  return node.role == atspi_role::passwordText || role.subrole == ax_role::secureTextField;
 }
 
 }  // namespace
 
 uint32_t atspi_interface::fromName(std::string_view name) {
-  if (name == "org.a11y.atspi.Action") return action;
-  if (name == "org.a11y.atspi.Component") return component;
-  if (name == "org.a11y.atspi.Text") return text;
-  if (name == "org.a11y.atspi.Value") return value;
+  if (name == ATSPI_DBUS_INTERFACE_ACTION) return action;
+  if (name == ATSPI_DBUS_INTERFACE_COMPONENT) return component;
+  if (name == ATSPI_DBUS_INTERFACE_TEXT) return text;
+  if (name == ATSPI_DBUS_INTERFACE_VALUE) return value;
   return 0;
 }
 
@@ -115,8 +116,8 @@ bool AtspiFacts::gtk4(const std::string& bus) {
   if (known == gtk4_.end()) {
     const AtspiRef root{bus, std::string(atspiRootPath)};
     std::vector<BusCall> calls;
-    calls.push_back(propertyCall(root, "org.a11y.atspi.Application", "ToolkitName", timeoutMs_(bus)));
-    calls.push_back(propertyCall(root, "org.a11y.atspi.Application", "Version", timeoutMs_(bus)));
+    calls.push_back(propertyCall(root, ATSPI_DBUS_INTERFACE_APPLICATION, "ToolkitName", timeoutMs_(bus)));
+    calls.push_back(propertyCall(root, ATSPI_DBUS_INTERFACE_APPLICATION, "Version", timeoutMs_(bus)));
     std::vector<BusReply> replies = callAll(calls);
     std::optional<std::string> name = stringProperty(replies[0]);
     std::optional<std::string> version = stringProperty(replies[1]);
@@ -253,7 +254,7 @@ void AtspiFacts::readStates(const std::vector<NodeFacts*>& nodes) {
 std::vector<std::optional<Rect>> AtspiFacts::askExtents(const std::vector<AtspiRef>& refs) {
   std::vector<BusCall> calls;
   for (const AtspiRef& ref : refs) {
-    calls.push_back(call(ref, "org.a11y.atspi.Component", "GetExtents", "((iiii))",
+    calls.push_back(call(ref, ATSPI_DBUS_INTERFACE_COMPONENT, "GetExtents", "((iiii))",
                          g_variant_new("(u)", atspiScreenCoordinates)));
   }
   std::vector<BusReply> replies = callAll(calls);
@@ -306,7 +307,7 @@ std::optional<Rect> AtspiFacts::visibleArea(NodeFacts& list) {
 std::optional<size_t> AtspiFacts::childIndexAt(NodeFacts& list, Point point) {
   const Point by = shift(list.ref.bus);
   std::vector<BusCall> calls;
-  calls.push_back(call(list.ref, "org.a11y.atspi.Component", "GetAccessibleAtPoint", "((so))",
+  calls.push_back(call(list.ref, ATSPI_DBUS_INTERFACE_COMPONENT, "GetAccessibleAtPoint", "((so))",
                        g_variant_new("(iiu)", static_cast<gint32>(point.x - by.x), static_cast<gint32>(point.y - by.y),
                                      atspiScreenCoordinates)));
   std::vector<BusReply> replies = callAll(calls);
@@ -450,19 +451,19 @@ void AtspiFacts::readExtras(const std::vector<NodeFacts*>& nodes) {
       if (node->interfaces & atspi_interface::text) holder = node->ref;
       for (const AtspiRef& child : node->children.value_or(std::vector<AtspiRef>{})) {
         const NodeFacts* entry = find(child);
-        if (!holder && role.role == "AXComboBox" && entry && entry->basic && entry->role != atspi_role::passwordText &&
+        if (!holder && role.role == ax_role::comboBox && entry && entry->basic && entry->role != atspi_role::passwordText &&
             (entry->interfaces & atspi_interface::text)) {
           holder = child;
         }
       }
       if (holder && !node->text) {
         asks.push_back({node, Kind::text});
-        calls.push_back(call(*holder, "org.a11y.atspi.Text", "GetText", "(s)", g_variant_new("(ii)", 0, -1)));
+        calls.push_back(call(*holder, ATSPI_DBUS_INTERFACE_TEXT, "GetText", "(s)", g_variant_new("(ii)", 0, -1)));
       }
     }
     if (isNumericValueRole(role.role) && (node->interfaces & atspi_interface::value)) {
       asks.push_back({node, Kind::value});
-      calls.push_back(propertyCall(node->ref, "org.a11y.atspi.Value", "CurrentValue", timeoutMs_(node->ref.bus)));
+      calls.push_back(propertyCall(node->ref, ATSPI_DBUS_INTERFACE_VALUE, "CurrentValue", timeoutMs_(node->ref.bus)));
     }
     if (isPlaceholderRole(role.role)) {
       asks.push_back({node, Kind::placeholder});

@@ -24,8 +24,8 @@ inline constexpr uint32_t action = 1, component = 2, text = 4, value = 8;
 uint32_t fromName(std::string_view name);
 }
 
-// ATSPI_COORD_TYPE_SCREEN: coordinates relative to the screen, which are root-window coordinates.
-inline constexpr guint32 atspiScreenCoordinates = 0;
+// Coordinates relative to the screen, which are root-window coordinates.
+inline constexpr guint32 atspiScreenCoordinates = ATSPI_COORD_TYPE_SCREEN;
 
 struct NodeFacts {
   AtspiRef ref;

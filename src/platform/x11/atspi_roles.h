@@ -4,37 +4,64 @@
 // table from an AT-SPI role (with the few facts of its element that decide between two AX roles)
 // to an "AX…" role and subrole.
 
+#include <atspi/atspi-constants.h>
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace quorl {
 
-// AT-SPI role numbers (AtspiRole of at-spi2-core 2.46; the numbers are part of the protocol).
+// AT-SPI's role numbers, under the names the code uses (AtspiRole; the numbers are part of the
+// protocol, so an application built against another at-spi2-core version sends the same ones).
 namespace atspi_role {
-inline constexpr uint32_t animation = 3, checkBox = 7, checkMenuItem = 8, columnHeader = 10,
-                          comboBox = 11, dialog = 16, fileChooser = 19, frame = 23, icon = 26, image = 27,
-                          label = 29, list = 31, listItem = 32, menu = 33, menuBar = 34, menuItem = 35,
-                          pageTab = 37, pageTabList = 38, passwordText = 40, popupMenu = 41, progressBar = 42,
-                          pushButton = 43, radioButton = 44, radioMenuItem = 45, scrollBar = 48,
-                          scrollPane = 49, separator = 50, slider = 51, spinButton = 52, splitPane = 53,
-                          table = 55, tableCell = 56, tableColumnHeader = 57,
-                          tearoffMenuItem = 59, text = 61, toggleButton = 62, toolBar = 63, tree = 65,
-                          treeTable = 66, window = 69, application = 75, entry = 79, heading = 83, link = 88,
-                          tableRow = 90, treeItem = 91, documentWeb = 95, listBox = 98, levelBar = 103,
-                          staticText = 116, pushButtonMenu = 129, switchRole = 130;
+inline constexpr uint32_t animation = ATSPI_ROLE_ANIMATION, checkBox = ATSPI_ROLE_CHECK_BOX,
+                          checkMenuItem = ATSPI_ROLE_CHECK_MENU_ITEM, columnHeader = ATSPI_ROLE_COLUMN_HEADER,
+                          comboBox = ATSPI_ROLE_COMBO_BOX, dialog = ATSPI_ROLE_DIALOG,
+                          fileChooser = ATSPI_ROLE_FILE_CHOOSER, frame = ATSPI_ROLE_FRAME, icon = ATSPI_ROLE_ICON,
+                          image = ATSPI_ROLE_IMAGE, label = ATSPI_ROLE_LABEL, list = ATSPI_ROLE_LIST,
+                          listItem = ATSPI_ROLE_LIST_ITEM, menu = ATSPI_ROLE_MENU, menuBar = ATSPI_ROLE_MENU_BAR,
+                          menuItem = ATSPI_ROLE_MENU_ITEM, pageTab = ATSPI_ROLE_PAGE_TAB,
+                          pageTabList = ATSPI_ROLE_PAGE_TAB_LIST, passwordText = ATSPI_ROLE_PASSWORD_TEXT,
+                          popupMenu = ATSPI_ROLE_POPUP_MENU, progressBar = ATSPI_ROLE_PROGRESS_BAR,
+                          pushButton = ATSPI_ROLE_PUSH_BUTTON, radioButton = ATSPI_ROLE_RADIO_BUTTON,
+                          radioMenuItem = ATSPI_ROLE_RADIO_MENU_ITEM, scrollBar = ATSPI_ROLE_SCROLL_BAR,
+                          scrollPane = ATSPI_ROLE_SCROLL_PANE, separator = ATSPI_ROLE_SEPARATOR,
+                          slider = ATSPI_ROLE_SLIDER, spinButton = ATSPI_ROLE_SPIN_BUTTON,
+                          splitPane = ATSPI_ROLE_SPLIT_PANE, table = ATSPI_ROLE_TABLE,
+                          tableCell = ATSPI_ROLE_TABLE_CELL, tableColumnHeader = ATSPI_ROLE_TABLE_COLUMN_HEADER,
+                          tearoffMenuItem = ATSPI_ROLE_TEAROFF_MENU_ITEM, text = ATSPI_ROLE_TEXT,
+                          toggleButton = ATSPI_ROLE_TOGGLE_BUTTON, toolBar = ATSPI_ROLE_TOOL_BAR,
+                          tree = ATSPI_ROLE_TREE, treeTable = ATSPI_ROLE_TREE_TABLE, window = ATSPI_ROLE_WINDOW,
+                          application = ATSPI_ROLE_APPLICATION, entry = ATSPI_ROLE_ENTRY,
+                          heading = ATSPI_ROLE_HEADING, link = ATSPI_ROLE_LINK, tableRow = ATSPI_ROLE_TABLE_ROW,
+                          treeItem = ATSPI_ROLE_TREE_ITEM, documentWeb = ATSPI_ROLE_DOCUMENT_WEB,
+                          listBox = ATSPI_ROLE_LIST_BOX, levelBar = ATSPI_ROLE_LEVEL_BAR,
+                          staticText = ATSPI_ROLE_STATIC, pushButtonMenu = ATSPI_ROLE_PUSH_BUTTON_MENU;
+#if ATSPI_ROLE_COUNT > 130
+inline constexpr uint32_t switchRole = ATSPI_ROLE_SWITCH;
+#else
+// at-spi2-core 2.50 added the switch role as the next number after the push button menu; GTK 4
+// sends it while Debian 12's at-spi2-core (2.46) does not name it yet.
+inline constexpr uint32_t switchRole = ATSPI_ROLE_PUSH_BUTTON_MENU + 1;
+#endif
 // Containers of documents and the pieces of text inside them.
-inline constexpr uint32_t internalFrame = 28, viewport = 68, paragraph = 73, caption = 81, documentFrame = 82,
-                          section = 85, documentText = 94, blockQuote = 105;
+inline constexpr uint32_t internalFrame = ATSPI_ROLE_INTERNAL_FRAME, viewport = ATSPI_ROLE_VIEWPORT,
+                          paragraph = ATSPI_ROLE_PARAGRAPH, caption = ATSPI_ROLE_CAPTION,
+                          documentFrame = ATSPI_ROLE_DOCUMENT_FRAME, section = ATSPI_ROLE_SECTION,
+                          documentText = ATSPI_ROLE_DOCUMENT_TEXT, blockQuote = ATSPI_ROLE_BLOCK_QUOTE;
 }
 
 // AT-SPI state bits (AtspiStateType: bit n of the 64-bit set GetState answers as two words).
 namespace atspi_state {
-inline constexpr uint64_t bit(int n) { return uint64_t{1} << n; }
-inline constexpr uint64_t active = bit(1), checked = bit(4), editable = bit(7), enabled = bit(8),
-                          expandable = bit(9), expanded = bit(10), focused = bit(12), multiLine = bit(17),
-                          pressed = bit(20), selected = bit(23), sensitive = bit(24), showing = bit(25),
-                          visible = bit(30), managesDescendants = bit(31);
+inline constexpr uint64_t bit(AtspiStateType n) { return uint64_t{1} << n; }
+inline constexpr uint64_t active = bit(ATSPI_STATE_ACTIVE), checked = bit(ATSPI_STATE_CHECKED),
+                          editable = bit(ATSPI_STATE_EDITABLE), enabled = bit(ATSPI_STATE_ENABLED),
+                          expandable = bit(ATSPI_STATE_EXPANDABLE), expanded = bit(ATSPI_STATE_EXPANDED),
+                          focused = bit(ATSPI_STATE_FOCUSED), multiLine = bit(ATSPI_STATE_MULTI_LINE),
+                          pressed = bit(ATSPI_STATE_PRESSED), selected = bit(ATSPI_STATE_SELECTED),
+                          sensitive = bit(ATSPI_STATE_SENSITIVE), showing = bit(ATSPI_STATE_SHOWING),
+                          visible = bit(ATSPI_STATE_VISIBLE), managesDescendants = bit(ATSPI_STATE_MANAGES_DESCENDANTS);
 }
 
 // Whether an element's states say it is enabled. GTK 4 (4.8) sets "sensitive" and never

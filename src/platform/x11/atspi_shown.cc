@@ -1,5 +1,6 @@
 #include "platform/x11/atspi_shown.h"
 
+#include "platform/ax_names.h"
 #include "platform/x11/atspi_visibility.h"
 
 namespace quorl {
@@ -24,7 +25,7 @@ std::optional<Rect> areaOf(AtspiFacts& facts, NodeFacts& node, int depth) {
 }
 
 bool holdsItsText(std::string_view axRole) {
-  return axRole == "AXStaticText" || axRole == "AXHeading" || axRole == "AXLink";
+  return axRole == ax_role::staticText || axRole == ax_role::heading || axRole == ax_role::link;
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ void readTexts(AtspiFacts& facts, const std::vector<NodeFacts*>& nodes) {
   for (NodeFacts* node : nodes) {
     if (node->text || !givesItsText(*node)) continue;
     todo.push_back(node);
-    calls.push_back(facts.call(node->ref, "org.a11y.atspi.Text", "GetText", "(s)", g_variant_new("(ii)", 0, -1)));
+    calls.push_back(facts.call(node->ref, ATSPI_DBUS_INTERFACE_TEXT, "GetText", "(s)", g_variant_new("(ii)", 0, -1)));
   }
   std::vector<BusReply> replies = facts.callAll(calls);
   for (size_t i = 0; i < todo.size(); ++i) {

@@ -33,7 +33,7 @@ std::optional<std::vector<AtspiRef>> vouchedChildren(int32_t count, std::vector<
 
 size_t loadCache(AtspiFacts& facts, const std::string& bus) {
   std::vector<BusCall> calls;
-  calls.push_back(facts.call(AtspiRef{bus, "/org/a11y/atspi/cache"}, "org.a11y.atspi.Cache", "GetItems",
+  calls.push_back(facts.call(AtspiRef{bus, "/org/a11y/atspi/cache"}, ATSPI_DBUS_INTERFACE_CACHE, "GetItems",
                              "(a((so)(so)(so)iiassusau))"));
   std::vector<BusReply> replies = facts.callAll(calls);
   if (!replies.front().value) return 0;
