@@ -97,8 +97,19 @@ const std::vector<EventSubscription>& focusEvents() {
   return events;
 }
 
-AtspiBus::AtspiBus(std::function<void(const BusSignal&)> onSignal)
-    : onSignal_(std::move(onSignal)), context_(g_main_context_new()) {}
+const std::vector<EventSubscription>& changeEvents() {
+  // An empty member matches every signal of the interface; the registry takes "object:" as every
+  // object event.
+  static const std::vector<EventSubscription> events{
+      {"object:", "org.a11y.atspi.Event.Object", "", ""},
+      {"window:", "org.a11y.atspi.Event.Window", "", ""},
+      {"document:", "org.a11y.atspi.Event.Document", "", ""},
+  };
+  return events;
+}
+
+AtspiBus::AtspiBus(std::function<void(const BusSignal&)> onFocus, std::function<void(const BusSignal&)> onChange)
+    : onFocus_(std::move(onFocus)), onChange_(std::move(onChange)), context_(g_main_context_new()) {}
 
 AtspiBus::~AtspiBus() {
   if (connection_) {
@@ -141,35 +152,45 @@ bool AtspiBus::connectLocked() {
 }
 
 void AtspiBus::signalArrived(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
-                             const gchar* member, GVariant* arguments, gpointer self) {
-  static_cast<AtspiBus*>(self)->onSignal_(BusSignal{sender ? sender : "", path, interface, member, arguments});
+                             const gchar* member, GVariant* arguments, gpointer listener) {
+  (*static_cast<std::function<void(const BusSignal&)>*>(listener))(
+      BusSignal{sender ? sender : "", path, interface, member, arguments});
 }
 
 void AtspiBus::listenLocked() {
+  const std::pair<const std::vector<EventSubscription>*, std::function<void(const BusSignal&)>*> listeners[] = {
+      {&focusEvents(), &onFocus_}, {&changeEvents(), &onChange_}};
   {
     // The signals are dispatched on our context, so only while we make calls or take them.
     ThreadDefault scope(context_);
-    for (const EventSubscription& event : focusEvents()) {
-      g_dbus_connection_signal_subscribe(connection_, nullptr, event.interface.c_str(), event.member.c_str(), nullptr,
-                                         event.detail.empty() ? nullptr : event.detail.c_str(),
-                                         G_DBUS_SIGNAL_FLAGS_NONE, signalArrived, this, nullptr);
+    for (const auto& [events, listener] : listeners) {
+      for (const EventSubscription& event : *events) {
+        g_dbus_connection_signal_subscribe(connection_, nullptr, event.interface.c_str(),
+                                           event.member.empty() ? nullptr : event.member.c_str(), nullptr,
+                                           event.detail.empty() ? nullptr : event.detail.c_str(),
+                                           G_DBUS_SIGNAL_FLAGS_NONE, signalArrived, listener, nullptr);
+      }
     }
   }
   // Toolkits bridged by at-spi2-atk (GTK 3, Firefox, Chromium, LibreOffice) send an event only
   // once some client has registered for it with the registry, and at-spi2-atk (2.46) publishes an
   // application's cache object (org.a11y.atspi.Cache at /org/a11y/atspi/cache) only then too.
-  for (const EventSubscription& event : focusEvents()) {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(connection_, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
-                                                  "org.a11y.atspi.Registry", "RegisterEvent",
-                                                  g_variant_new("(s)", event.event.c_str()), nullptr,
-                                                  G_DBUS_CALL_FLAGS_NONE, setupTimeoutMs, nullptr, &error);
-    if (reply) {
-      g_variant_unref(reply);
-    } else {
-      std::fprintf(stderr, "quorl-computer: the accessibility registry did not take our event listener: %s\n",
-                   error->message);
-      g_error_free(error);
+  // The registry tells the applications of a listener before it answers, and each application
+  // takes its messages in order: whatever it answers us after this, it answers with our events on.
+  for (const auto& [events, listener] : listeners) {
+    for (const EventSubscription& event : *events) {
+      GError* error = nullptr;
+      GVariant* reply = g_dbus_connection_call_sync(
+          connection_, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+          "RegisterEvent", g_variant_new("(s)", event.event.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, setupTimeoutMs,
+          nullptr, &error);
+      if (reply) {
+        g_variant_unref(reply);
+      } else {
+        std::fprintf(stderr, "quorl-computer: the accessibility registry did not take our event listener: %s\n",
+                     error->message);
+        g_error_free(error);
+      }
     }
   }
 }
