@@ -2,23 +2,18 @@
 // change the kept read equals the fresh one, element for element; a stopped application and a
 // restarted accessibility bus are read afresh.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../fixtures/accessibility_bus.h"
+#include "../fixtures/changing_app.h"
 #include "../fixtures/quiet_workspace.h"
 #include "../x11_accessibility/atspi_support.h"
 #include "accessibility/ax_reader.h"
@@ -29,37 +24,6 @@ namespace quorl {
 namespace {
 
 constexpr OutlineCaps caps{.maxDepth = 40, .maxNodes = 4000, .maxChars = 1000000};
-
-// The fixture that changes itself on command, with the named pipe it takes the commands from.
-class ChangingApp {
- public:
-  ChangingApp() : directory_(makeDirectory()), app_(argv(directory_)) {}
-  ~ChangingApp() { std::filesystem::remove_all(directory_); }
-
-  pid_t pid() const { return app_.pid(); }
-  void command(const std::string& line) {
-    const int pipe = ::open(pipePath(directory_).c_str(), O_WRONLY);
-    ASSERT_GE(pipe, 0);
-    const std::string text = line + "\n";
-    ASSERT_EQ(::write(pipe, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    ::close(pipe);
-  }
-
- private:
-  static std::string makeDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorl-changing-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary directory");
-    if (mkfifo(pipePath(pattern).c_str(), 0600) != 0) throw std::runtime_error("no named pipe");
-    return pattern;
-  }
-  static std::string pipePath(const std::string& directory) { return directory + "/commands"; }
-  static std::vector<std::string> argv(const std::string& directory) {
-    return {"/usr/bin/python3", QUORL_SOURCE_DIR "/tests/fixtures/x11/changing_app.py", pipePath(directory)};
-  }
-
-  std::string directory_;
-  LaunchedApp app_;
-};
 
 struct Read {
   std::string outline;
