@@ -216,9 +216,11 @@ void AtspiBus::takeSignals() {
 
 std::vector<BusReply> AtspiBus::callAll(std::vector<BusCall>& calls) {
   std::vector<BusReply> replies(calls.size());
+  // A read answered from facts already read asks for nothing many times over.
+  if (calls.empty()) return replies;
   std::lock_guard lock(mutex_);
   // No new connection here: the names in the calls belong to the bus they were learnt on.
-  if (calls.empty() || !connection_ || g_dbus_connection_is_closed(connection_)) return replies;
+  if (!connection_ || g_dbus_connection_is_closed(connection_)) return replies;
   ThreadDefault scope(context_);
   std::vector<Pending> pending(calls.size());
   for (size_t start = 0; start < calls.size(); start += maxInFlight) {
