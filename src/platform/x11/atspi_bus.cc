@@ -1,6 +1,7 @@
 #include "platform/x11/atspi_bus.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -85,6 +86,21 @@ std::optional<std::string> accessibilityBusAddress() {
   return result;
 }
 
+// The D-Bus member of an event's name ("children-changed" is ChildrenChanged).
+std::string signalMember(std::string_view event) {
+  std::string member;
+  bool upper = true;
+  for (char c : event) {
+    if (c == '-') {
+      upper = true;
+      continue;
+    }
+    member += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    upper = false;
+  }
+  return member;
+}
+
 }  // namespace
 
 Variant sinkVariant(GVariant* variant) { return Variant(variant ? g_variant_ref_sink(variant) : nullptr); }
@@ -98,13 +114,32 @@ const std::vector<EventSubscription>& focusEvents() {
 }
 
 const std::vector<EventSubscription>& changeEvents() {
-  // An empty member matches every signal of the interface; the registry takes "object:" as every
-  // object event.
-  static const std::vector<EventSubscription> events{
-      {"object:", "org.a11y.atspi.Event.Object", "", ""},
-      {"window:", "org.a11y.atspi.Event.Window", "", ""},
-      {"document:", "org.a11y.atspi.Event.Document", "", ""},
-  };
+  // Not "object:" whole: GTK 3 tree views (3.24) tell of every cell they make for a reader (5000
+  // "widget" and "renderer" property changes and 5000 "defunct" states for a read of a list of
+  // 5000 rows), and with those on the application answered the read too late.
+  static const std::vector<EventSubscription> events = [] {
+    const std::string object = "org.a11y.atspi.Event.Object";
+    std::vector<EventSubscription> list;
+    for (const char* member : {"children-changed", "bounds-changed", "text-changed", "visible-data-changed",
+                               "selection-changed", "attributes-changed", "model-changed", "row-inserted",
+                               "row-deleted", "row-reordered", "column-inserted", "column-deleted",
+                               "column-reordered"}) {
+      list.push_back({std::string("object:") + member, object, signalMember(member), ""});
+    }
+    for (const char* property :
+         {"accessible-name", "accessible-description", "accessible-value", "accessible-role", "accessible-parent"}) {
+      list.push_back({std::string("object:property-change:") + property, object, "PropertyChange", property});
+    }
+    // The states the reads look at (atspi_state in atspi_roles.h).
+    for (const char* state : {"active", "checked", "editable", "enabled", "expandable", "expanded", "focused",
+                              "indeterminate", "manages-descendants", "multi-line", "pressed", "selected",
+                              "sensitive", "showing", "visible"}) {
+      list.push_back({std::string("object:state-changed:") + state, object, "StateChanged", state});
+    }
+    list.push_back({"window:", "org.a11y.atspi.Event.Window", "", ""});
+    list.push_back({"document:", "org.a11y.atspi.Event.Document", "", ""});
+    return list;
+  }();
   return events;
 }
 

@@ -75,9 +75,9 @@ struct EventSubscription {
   std::string detail;
 };
 const std::vector<EventSubscription>& focusEvents();
-// The events that say an application's tree changed: every object, window and document event
-// (children, names, descriptions, values, states, extents, text, visible data, windows opened,
-// moved or closed, pages loaded).
+// The events that say an application's tree changed in a way a read shows: children, names,
+// descriptions, values, the states reads look at, extents, text, visible data, windows opened,
+// moved or closed, pages loaded.
 const std::vector<EventSubscription>& changeEvents();
 
 class AtspiBus {
