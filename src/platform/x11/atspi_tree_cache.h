@@ -13,7 +13,7 @@
 //  - the window server's windows (each one's place, size, stacking, mapping) are as they were;
 //  - the connection to the bus is the one the tree was read on (the owner forgets the cache on a
 //    new one);
-//  - the read asked one application only and every call was answered.
+//  - the read asked one application only, and no call to it timed out.
 
 #include <cstdint>
 #include <functional>
