@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../fixtures/accessibility_bus.h"
 #include "../fixtures/launched_app.h"
 #include "../fixtures/programs.h"
 #include "desktop.h"
@@ -39,67 +40,6 @@ std::optional<std::string> passwordLength(pid_t pid) {
   if (count) count->erase(count->find_last_not_of('\n') + 1);
   return count;
 }
-
-std::string callString(GDBusConnection* bus, const char* name, const char* path, const char* interface,
-                       const char* method, GVariant* parameters) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(bus, name, path, interface, method, parameters, G_VARIANT_TYPE("(s)"),
-                                                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-  if (!reply) throw std::runtime_error(error->message);
-  const gchar* text = nullptr;
-  g_variant_get(reply, "(&s)", &text);
-  std::string answer(text);
-  g_variant_unref(reply);
-  return answer;
-}
-
-std::optional<pid_t> ownerProcess(GDBusConnection* bus, const char* name) {
-  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-                                                g_variant_new("(s)", name), G_VARIANT_TYPE("(u)"),
-                                                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-  if (!reply) return std::nullopt;
-  guint32 pid = 0;
-  g_variant_get(reply, "(u)", &pid);
-  g_variant_unref(reply);
-  return static_cast<pid_t>(pid);
-}
-
-// The session's accessibility bus: its address without the server's guid (a bus started again
-// at the same place has another one), and the processes that make it up.
-struct AccessibilityBus {
-  std::string address;
-  std::vector<pid_t> processes;
-
-  static AccessibilityBus current() {
-    GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!session) throw std::runtime_error("no session bus");
-    AccessibilityBus bus;
-    std::string address = callString(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr);
-    bus.address = address.substr(0, address.find(','));
-    if (std::optional<pid_t> launcher = ownerProcess(session, "org.a11y.Bus")) bus.processes.push_back(*launcher);
-    g_object_unref(session);
-    GDBusConnection* accessibility = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    if (!accessibility) throw std::runtime_error("cannot connect to " + address);
-    for (const char* name : {"org.a11y.atspi.Registry", "org.freedesktop.DBus"}) {
-      if (std::optional<pid_t> pid = ownerProcess(accessibility, name)) bus.processes.push_back(*pid);
-    }
-    g_dbus_connection_close_sync(accessibility, nullptr, nullptr);
-    g_object_unref(accessibility);
-    return bus;
-  }
-
-  void kill() const {
-    for (pid_t pid : processes) ::kill(pid, SIGKILL);
-    // The daemon leaves its socket behind.
-    const std::string prefix = "unix:path=";
-    if (address.starts_with(prefix)) std::filesystem::remove(address.substr(prefix.size()));
-  }
-};
 
 // The fixture with its password field focused through the binary.
 class FocusedPassword : public ::testing::Test {

@@ -86,10 +86,12 @@ AtspiAccessibility::AtspiAccessibility(std::function<std::optional<int32_t>(Poin
       bringToFront_(std::move(bringToFront)),
       frontProcess_(std::move(frontProcess)),
       screenWindows_(std::move(screenWindows)),
-      bus_([this](const BusSignal& signal) { focusEvents_.take(signal); }),
+      bus_([this](const BusSignal& signal) { focusEvents_.take(signal); },
+           [this](const BusSignal& signal) { treeCache_.take(signal); }),
       facts_(
           bus_, [this](const std::string& bus) { return timeoutMs(bus); },
-          [this](const std::string& bus) { return windowShift(bus); }) {}
+          [this](const std::string& bus) { return windowShift(bus); }),
+      treeCache_(bus_, facts_, screenWindows_) {}
 
 int AtspiAccessibility::timeoutMs(const std::string& bus) const {
   auto found = timeouts_.find(bus);
@@ -108,6 +110,7 @@ void AtspiAccessibility::followBus() {
   generation_ = generation;
   focusEvents_.clear();
   facts_.forgetApplications();
+  treeCache_.clear();
   timeouts_.clear();
 }
 
@@ -626,12 +629,18 @@ void AtspiAccessibility::beginTreeRead(const Element& root) {
   inTreeRead_ = true;
   facts_.clear();
   const AtspiRef* ref = refOf(root);
-  if (ref && !ref->bus.empty()) readTree(facts_, *ref, treeReadLimit);
+  if (ref && !ref->bus.empty() && !treeCache_.begin(*ref)) readTree(facts_, *ref, treeReadLimit);
+}
+
+uint64_t AtspiAccessibility::treeReadsFromCache() {
+  std::lock_guard lock(mutex_);
+  return treeCache_.served();
 }
 
 void AtspiAccessibility::endTreeRead() {
   std::lock_guard lock(mutex_);
   menuItems_ = shownMenuItems(facts_);
+  treeCache_.end();
   inTreeRead_ = false;
   facts_.clear();
 }

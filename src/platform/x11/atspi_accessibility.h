@@ -26,6 +26,7 @@
 #include "platform/x11/atspi_bus.h"
 #include "platform/x11/atspi_facts.h"
 #include "platform/x11/atspi_focus.h"
+#include "platform/x11/atspi_tree_cache.h"
 #include "platform/x11/window_list.h"
 
 namespace quorl {
@@ -57,6 +58,8 @@ class AtspiAccessibility final : public Accessibility {
   void setMessagingTimeout(const Element& element, double seconds) override;
   void beginTreeRead(const Element& root) override;
   void endTreeRead() override;
+  // How many tree reads were answered from trees kept from earlier reads (for tests and benchmarks).
+  uint64_t treeReadsFromCache();
 
  private:
   int timeoutMs(const std::string& bus) const;
@@ -104,6 +107,8 @@ class AtspiAccessibility final : public Accessibility {
   FocusEvents focusEvents_;
   AtspiBus bus_;
   AtspiFacts facts_;
+  // The trees of earlier reads, served again while they are provably unchanged.
+  AtspiTreeCache treeCache_;
   double defaultTimeout_ = 1.5;
   std::unordered_map<std::string, double> timeouts_;
   // The connection the learnt facts belong to.

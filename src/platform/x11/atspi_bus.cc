@@ -1,6 +1,7 @@
 #include "platform/x11/atspi_bus.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -85,6 +86,21 @@ std::optional<std::string> accessibilityBusAddress() {
   return result;
 }
 
+// The D-Bus member of an event's name ("children-changed" is ChildrenChanged).
+std::string signalMember(std::string_view event) {
+  std::string member;
+  bool upper = true;
+  for (char c : event) {
+    if (c == '-') {
+      upper = true;
+      continue;
+    }
+    member += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    upper = false;
+  }
+  return member;
+}
+
 }  // namespace
 
 Variant sinkVariant(GVariant* variant) { return Variant(variant ? g_variant_ref_sink(variant) : nullptr); }
@@ -97,8 +113,38 @@ const std::vector<EventSubscription>& focusEvents() {
   return events;
 }
 
-AtspiBus::AtspiBus(std::function<void(const BusSignal&)> onSignal)
-    : onSignal_(std::move(onSignal)), context_(g_main_context_new()) {}
+const std::vector<EventSubscription>& changeEvents() {
+  // Not "object:" whole: GTK 3 tree views (3.24) tell of every cell they make for a reader (5000
+  // "widget" and "renderer" property changes and 5000 "defunct" states for a read of a list of
+  // 5000 rows), and with those on the application answered the read too late.
+  static const std::vector<EventSubscription> events = [] {
+    const std::string object = ATSPI_DBUS_INTERFACE_EVENT_OBJECT;
+    std::vector<EventSubscription> list;
+    for (const char* member : {"children-changed", "bounds-changed", "text-changed", "visible-data-changed",
+                               "selection-changed", "attributes-changed", "model-changed", "row-inserted",
+                               "row-deleted", "row-reordered", "column-inserted", "column-deleted",
+                               "column-reordered"}) {
+      list.push_back({std::string("object:") + member, object, signalMember(member), ""});
+    }
+    for (const char* property :
+         {"accessible-name", "accessible-description", "accessible-value", "accessible-role", "accessible-parent"}) {
+      list.push_back({std::string("object:property-change:") + property, object, "PropertyChange", property});
+    }
+    // The states the reads look at (atspi_state in atspi_roles.h).
+    for (const char* state : {"active", "checked", "editable", "enabled", "expandable", "expanded", "focused",
+                              "indeterminate", "manages-descendants", "multi-line", "pressed", "selected",
+                              "sensitive", "showing", "visible"}) {
+      list.push_back({std::string("object:state-changed:") + state, object, "StateChanged", state});
+    }
+    list.push_back({"window:", "org.a11y.atspi.Event.Window", "", ""});
+    list.push_back({"document:", "org.a11y.atspi.Event.Document", "", ""});
+    return list;
+  }();
+  return events;
+}
+
+AtspiBus::AtspiBus(std::function<void(const BusSignal&)> onFocus, std::function<void(const BusSignal&)> onChange)
+    : onFocus_(std::move(onFocus)), onChange_(std::move(onChange)), context_(g_main_context_new()) {}
 
 AtspiBus::~AtspiBus() {
   if (connection_) {
@@ -141,35 +187,45 @@ bool AtspiBus::connectLocked() {
 }
 
 void AtspiBus::signalArrived(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
-                             const gchar* member, GVariant* arguments, gpointer self) {
-  static_cast<AtspiBus*>(self)->onSignal_(BusSignal{sender ? sender : "", path, interface, member, arguments});
+                             const gchar* member, GVariant* arguments, gpointer listener) {
+  (*static_cast<std::function<void(const BusSignal&)>*>(listener))(
+      BusSignal{sender ? sender : "", path, interface, member, arguments});
 }
 
 void AtspiBus::listenLocked() {
+  const std::pair<const std::vector<EventSubscription>*, std::function<void(const BusSignal&)>*> listeners[] = {
+      {&focusEvents(), &onFocus_}, {&changeEvents(), &onChange_}};
   {
     // The signals are dispatched on our context, so only while we make calls or take them.
     ThreadDefault scope(context_);
-    for (const EventSubscription& event : focusEvents()) {
-      g_dbus_connection_signal_subscribe(connection_, nullptr, event.interface.c_str(), event.member.c_str(), nullptr,
-                                         event.detail.empty() ? nullptr : event.detail.c_str(),
-                                         G_DBUS_SIGNAL_FLAGS_NONE, signalArrived, this, nullptr);
+    for (const auto& [events, listener] : listeners) {
+      for (const EventSubscription& event : *events) {
+        g_dbus_connection_signal_subscribe(connection_, nullptr, event.interface.c_str(),
+                                           event.member.empty() ? nullptr : event.member.c_str(), nullptr,
+                                           event.detail.empty() ? nullptr : event.detail.c_str(),
+                                           G_DBUS_SIGNAL_FLAGS_NONE, signalArrived, listener, nullptr);
+      }
     }
   }
   // Toolkits bridged by at-spi2-atk (GTK 3, Firefox, Chromium, LibreOffice) send an event only
   // once some client has registered for it with the registry, and at-spi2-atk (2.46) publishes an
   // application's cache object (org.a11y.atspi.Cache at /org/a11y/atspi/cache) only then too.
-  for (const EventSubscription& event : focusEvents()) {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(connection_, ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_REGISTRY,
-                                                  ATSPI_DBUS_INTERFACE_REGISTRY, "RegisterEvent",
-                                                  g_variant_new("(s)", event.event.c_str()), nullptr,
-                                                  G_DBUS_CALL_FLAGS_NONE, setupTimeoutMs, nullptr, &error);
-    if (reply) {
-      g_variant_unref(reply);
-    } else {
-      std::fprintf(stderr, "quorl-computer: the accessibility registry did not take our event listener: %s\n",
-                   error->message);
-      g_error_free(error);
+  // The registry tells the applications of a listener before it answers, and each application
+  // takes its messages in order: whatever it answers us after this, it answers with our events on.
+  for (const auto& [events, listener] : listeners) {
+    for (const EventSubscription& event : *events) {
+      GError* error = nullptr;
+      GVariant* reply = g_dbus_connection_call_sync(
+          connection_, ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_REGISTRY, ATSPI_DBUS_INTERFACE_REGISTRY,
+          "RegisterEvent", g_variant_new("(s)", event.event.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, setupTimeoutMs,
+          nullptr, &error);
+      if (reply) {
+        g_variant_unref(reply);
+      } else {
+        std::fprintf(stderr, "quorl-computer: the accessibility registry did not take our event listener: %s\n",
+                     error->message);
+        g_error_free(error);
+      }
     }
   }
 }
@@ -195,9 +251,11 @@ void AtspiBus::takeSignals() {
 
 std::vector<BusReply> AtspiBus::callAll(std::vector<BusCall>& calls) {
   std::vector<BusReply> replies(calls.size());
+  // A read answered from facts already read asks for nothing many times over.
+  if (calls.empty()) return replies;
   std::lock_guard lock(mutex_);
   // No new connection here: the names in the calls belong to the bus they were learnt on.
-  if (calls.empty() || !connection_ || g_dbus_connection_is_closed(connection_)) return replies;
+  if (!connection_ || g_dbus_connection_is_closed(connection_)) return replies;
   ThreadDefault scope(context_);
   std::vector<Pending> pending(calls.size());
   for (size_t start = 0; start < calls.size(); start += maxInFlight) {

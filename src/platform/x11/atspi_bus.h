@@ -76,12 +76,17 @@ struct EventSubscription {
   std::string detail;
 };
 const std::vector<EventSubscription>& focusEvents();
+// The events that say an application's tree changed in a way a read shows: children, names,
+// descriptions, values, the states reads look at, extents, text, visible data, windows opened,
+// moved or closed, pages loaded.
+const std::vector<EventSubscription>& changeEvents();
 
 class AtspiBus {
  public:
-  // `onSignal` hears every signal of `focusEvents()`, on the thread that makes calls, while a
-  // call or `takeSignals` runs.
-  explicit AtspiBus(std::function<void(const BusSignal&)> onSignal);
+  // `onFocus` hears every signal of `focusEvents()` and `onChange` every one of `changeEvents()`
+  // (a focus event may reach both), on the thread that makes calls, while a call or `takeSignals`
+  // runs.
+  AtspiBus(std::function<void(const BusSignal&)> onFocus, std::function<void(const BusSignal&)> onChange);
   ~AtspiBus();
   AtspiBus(const AtspiBus&) = delete;
   AtspiBus& operator=(const AtspiBus&) = delete;
@@ -106,9 +111,10 @@ class AtspiBus {
   bool connectLocked();
   void listenLocked();
   static void signalArrived(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
-                            const gchar* member, GVariant* arguments, gpointer self);
+                            const gchar* member, GVariant* arguments, gpointer listener);
 
-  std::function<void(const BusSignal&)> onSignal_;
+  std::function<void(const BusSignal&)> onFocus_;
+  std::function<void(const BusSignal&)> onChange_;
   std::mutex mutex_;
   GMainContext* context_;
   GDBusConnection* connection_ = nullptr;

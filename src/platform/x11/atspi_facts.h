@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/x11/atspi_bus.h"
@@ -56,6 +57,9 @@ struct NodeFacts {
   std::optional<std::string> placeholder;
 };
 
+// Entries by bus name and object path.
+using FactsEntries = std::unordered_map<std::string, NodeFacts>;
+
 class AtspiFacts {
  public:
   // `timeoutMs` gives the time-out of calls to an application's bus name; `shiftOf` how far the
@@ -74,6 +78,10 @@ class AtspiFacts {
 
   // Every entry, in no particular order.
   std::vector<NodeFacts*> entries();
+  // Hands every entry over, leaving none; and takes entries back in place of the present ones
+  // (a cache of trees keeps them between reads).
+  FactsEntries takeEntries() { return std::exchange(nodes_, {}); }
+  void restoreEntries(FactsEntries entries) { nodes_ = std::move(entries); }
 
   // Each reads what the given entries lack, in one round of calls in flight.
   void readBasics(const std::vector<NodeFacts*>& nodes);
