@@ -33,9 +33,9 @@ std::optional<std::vector<AtspiRef>> vouchedChildren(int32_t count, std::vector<
 // The fields of one cache item, in the order of GetItems' "((so)(so)(so)iiassusau)".
 enum Field : gsize { self, application, parent, indexInParent, childCount, interfaces, name, role, description, states };
 
-// A child of a tuple or array, released with the item it was taken from. The reply of a cache of
-// 3000 elements has 30 000 such values: taken one by one, not through a format string, they cost
-// a fifth of what g_variant_get did.
+// A child of a tuple or array, released at the end of its scope. The reply of a cache of 3000
+// elements has 30 000 such values: taken one by one rather than through g_variant_get's format
+// strings, and keyed by path, the reading thread's time on it was halved.
 class Child {
  public:
   Child(GVariant* container, gsize index) : value_(g_variant_get_child_value(container, index)) {}
