@@ -5,8 +5,9 @@
 //   notebook: a notebook of 5 pages, each a scrolled grid of cells of a label, an entry, a check
 //             box and a spin button (about 3000 accessibles, 110 of them showing);
 //   nesting:  10 columns of boxes nested 40 deep, a label at each level (about 800 accessibles).
-// The in-process read (the fast read from the application's cache) and the plain walk through the
-// same port show where the time goes. Run inside a desktop session:
+// The whole-process "facts" is the floor under a whole-process read; the in-process read (the fast
+// read from the application's cache) and the plain walk through the same port show where the time
+// goes. Run inside a desktop session:
 //   scripts/x11-session.sh build/release/bench/x11_read_bench
 
 #include <benchmark/benchmark.h>
@@ -98,17 +99,26 @@ int64_t countNodes(const AXNode& node) {
   return count;
 }
 
+// The binary started, one request, the binary ended; answers the response's size.
+size_t wholeProcess(const std::string& request) {
+  Session session(std::vector<std::string>{});
+  const JSON response = JSON::parse(session.request(request));
+  if (!response.find("result")) throw std::runtime_error("the request failed: " + response.write());
+  return response.write().size();
+}
+
+// The floor under a whole-process read: the binary started, one "facts" (which connects to the
+// display and the accessibility bus and asks what is under the pointer), the binary ended.
+void factsBinaryProcess(benchmark::State& state, const Shape& shape) {
+  fixture(shape);
+  for (auto _ : state) wholeProcess(R"({"id":1,"cmd":"facts"})");
+}
+
 // The binary started, one "read" of the fixture's window, the binary ended.
 void readBinaryProcess(benchmark::State& state, const Shape& shape) {
   fixture(shape);
-  const std::string request = R"({"id":1,"cmd":"read","allowedBundleIds":["org.quorl.Fixture"]})";
   size_t bytes = 0;
-  for (auto _ : state) {
-    Session session(std::vector<std::string>{});
-    const JSON response = JSON::parse(session.request(request));
-    if (!response.find("result")) throw std::runtime_error("read failed: " + response.write());
-    bytes = response.write().size();
-  }
+  for (auto _ : state) bytes = wholeProcess(R"({"id":1,"cmd":"read","allowedBundleIds":["org.quorl.Fixture"]})");
   state.counters["response_bytes"] = static_cast<double>(bytes);
 }
 
@@ -159,6 +169,9 @@ const bool registered = [] {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(3);
+    benchmark::RegisterBenchmark(("FactsBinaryProcess" + suffix).c_str(), factsBinaryProcess, shape)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark(("ReadInProcess" + suffix).c_str(), readInProcess, shape)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
