@@ -1,9 +1,14 @@
-// "read" of a large GTK window (the fixture application with 3800 buttons in 190 rows: about 4000
-// accessibles) against a pyatspi walk of the same window, whole process against whole process:
-// the binary started, asked to read and ended, and a Python process started, walking and ended.
-// The in-process read (the fast read from the application's cache) and the plain walk through the
-// same port show where the time goes. Run inside a desktop session:
-//   scripts/x11-session.sh build-x11/bench/x11_read_bench
+// "read" of large GTK windows of three shapes against a pyatspi walk of the same window, whole
+// process against whole process: the binary started, asked to read and ended, and a Python process
+// started, walking and ended, one after the other in one run. The shapes (the fixture application's):
+//   rows:     3800 buttons in 190 rows (about 4000 accessibles, most of them scrolled out of sight);
+//   notebook: a notebook of 5 pages, each a scrolled grid of cells of a label, an entry, a check
+//             box and a spin button (about 3000 accessibles, 110 of them showing);
+//   nesting:  10 columns of boxes nested 40 deep, a label at each level (about 800 accessibles).
+// The whole-process "facts" is the floor under a whole-process read; the in-process read (the fast
+// read from the application's cache) and the plain walk through the same port show where the time
+// goes. Run inside a desktop session:
+//   scripts/x11-session.sh build/release/bench/x11_read_bench
 
 #include <benchmark/benchmark.h>
 
@@ -24,8 +29,22 @@
 namespace quorl {
 namespace {
 
-constexpr int buttons = 3800;
-constexpr OutlineCaps caps{.maxDepth = 60, .maxNodes = 20000, .maxChars = 1000000};
+// What the binary's "read" reads at most.
+constexpr OutlineCaps caps{.maxDepth = 40, .maxNodes = 4000, .maxChars = 1000000};
+
+struct Shape {
+  std::string name;
+  std::vector<std::string> arguments;
+};
+
+const std::vector<Shape>& shapes() {
+  static const std::vector<Shape> list{
+      {"rows", {"--grid", "3800"}},
+      {"notebook", {"--notebook"}},
+      {"nesting", {"--nesting", "40"}},
+  };
+  return list;
+}
 
 // The pyatspi walk: what the read asks of every element (role, name, description, states,
 // children), one call at a time, as a pyatspi client does.
@@ -44,10 +63,17 @@ for app in pyatspi.Registry.getDesktop(0):
             print(walk(window))
 )";
 
+std::vector<std::string> fixtureCommand(const Shape& shape) {
+  std::vector<std::string> command{"/usr/bin/python3", QUORL_SOURCE_DIR "/tests/fixtures/x11/fixture_app.py"};
+  command.insert(command.end(), shape.arguments.begin(), shape.arguments.end());
+  return command;
+}
+
 class Fixture {
  public:
-  LaunchedApp app{{"/usr/bin/python3", QUORL_SOURCE_DIR "/tests/fixtures/x11/fixture_app.py", "--grid",
-                   std::to_string(buttons)}};
+  explicit Fixture(Shape shape) : shape(std::move(shape)), app(fixtureCommand(this->shape)) {}
+  const Shape shape;
+  LaunchedApp app;
   AtspiAccessibility accessibility{[](Point) { return std::nullopt; }, [](int32_t) { return false; },
                                    [] { return std::optional<int32_t>(); }, [] { return std::vector<XWindow>(); }};
   QuietWorkspace workspace;
@@ -55,10 +81,16 @@ class Fixture {
   Element window = reader.window(app.pid());
 };
 
-Fixture& fixture() {
-  static Fixture instance;
-  if (!instance.window) throw std::runtime_error("the fixture's window is not on the accessibility bus");
-  return instance;
+// The fixture of a shape, started when another shape's (or none) is running: one application at a
+// time, so that "read" finds the one in front.
+Fixture& fixture(const Shape& shape) {
+  static std::unique_ptr<Fixture> running;
+  if (!running || running->shape.name != shape.name) {
+    running.reset();
+    running = std::make_unique<Fixture>(shape);
+  }
+  if (!running->window) throw std::runtime_error("the fixture's window is not on the accessibility bus");
+  return *running;
 }
 
 int64_t countNodes(const AXNode& node) {
@@ -67,42 +99,56 @@ int64_t countNodes(const AXNode& node) {
   return count;
 }
 
-void BM_ReadInProcess(benchmark::State& state) {
-  Fixture& f = fixture();
+// The binary started, one request, the binary ended; answers the response's size.
+size_t wholeProcess(const std::string& request) {
+  Session session(std::vector<std::string>{});
+  const JSON response = JSON::parse(session.request(request));
+  if (!response.find("result")) throw std::runtime_error("the request failed: " + response.write());
+  return response.write().size();
+}
+
+// The floor under a whole-process read: the binary started, one "facts" (which connects to the
+// display and the accessibility bus and asks what is under the pointer), the binary ended.
+void factsBinaryProcess(benchmark::State& state, const Shape& shape) {
+  fixture(shape);
+  for (auto _ : state) wholeProcess(R"({"id":1,"cmd":"facts"})");
+}
+
+// The binary started, one "read" of the fixture's window, the binary ended.
+void readBinaryProcess(benchmark::State& state, const Shape& shape) {
+  fixture(shape);
+  size_t bytes = 0;
+  for (auto _ : state) bytes = wholeProcess(R"({"id":1,"cmd":"read","allowedBundleIds":["org.quorl.Fixture"]})");
+  state.counters["response_bytes"] = static_cast<double>(bytes);
+}
+
+// A Python process started, walking the fixture's window with pyatspi, ended.
+void pyatspiWalkProcess(benchmark::State& state, const Shape& shape) {
+  fixture(shape);
+  for (auto _ : state) {
+    if (runProgram({"/usr/bin/python3", "-c", pyatspiWalk}) != 0) throw std::runtime_error("the pyatspi walk failed");
+  }
+}
+
+void readInProcess(benchmark::State& state, const Shape& shape) {
+  Fixture& f = fixture(shape);
   int64_t nodes = 0;
   for (auto _ : state) nodes = countNodes(f.reader.tree(f.window, caps, Cancellation()));
   state.counters["elements"] = static_cast<double>(nodes);
 }
-BENCHMARK(BM_ReadInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PlainWalkInProcess(benchmark::State& state) {
-  Fixture& f = fixture();
+void plainWalkInProcess(benchmark::State& state, const Shape& shape) {
+  Fixture& f = fixture(shape);
   PlainWalk plain(f.accessibility);
   AXReader reader(plain, f.workspace);
   int64_t nodes = 0;
   for (auto _ : state) nodes = countNodes(reader.tree(f.window, caps, Cancellation()));
   state.counters["elements"] = static_cast<double>(nodes);
 }
-BENCHMARK(BM_PlainWalkInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-
-// The binary started, one "read" of the fixture's window, the binary ended.
-void BM_ReadBinaryProcess(benchmark::State& state) {
-  fixture();
-  const std::string request = R"({"id":1,"cmd":"read","allowedBundleIds":["org.quorl.Fixture"]})";
-  size_t bytes = 0;
-  for (auto _ : state) {
-    Session session(std::vector<std::string>{});
-    const JSON response = JSON::parse(session.request(request));
-    if (!response.find("result")) throw std::runtime_error("read failed: " + response.write());
-    bytes = response.write().size();
-  }
-  state.counters["response_bytes"] = static_cast<double>(bytes);
-}
-BENCHMARK(BM_ReadBinaryProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One "read" of the fixture's window by a binary that is already running.
-void BM_ReadBinaryRequest(benchmark::State& state) {
-  fixture();
+void readBinaryRequest(benchmark::State& state, const Shape& shape) {
+  fixture(shape);
   Session session(std::vector<std::string>{});
   int64_t id = 1;
   for (auto _ : state) {
@@ -111,16 +157,37 @@ void BM_ReadBinaryRequest(benchmark::State& state) {
     if (!response.find("result")) throw std::runtime_error("read failed: " + response.write());
   }
 }
-BENCHMARK(BM_ReadBinaryRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A Python process started, walking the fixture's window with pyatspi, ended.
-void BM_PyatspiWalkProcess(benchmark::State& state) {
-  fixture();
-  for (auto _ : state) {
-    if (runProgram({"/usr/bin/python3", "-c", pyatspiWalk}) != 0) throw std::runtime_error("the pyatspi walk failed");
+// Each shape's benchmarks one after the other, the whole-process pair first.
+const bool registered = [] {
+  for (const Shape& shape : shapes()) {
+    const std::string suffix = "/" + shape.name;
+    benchmark::RegisterBenchmark(("ReadBinaryProcess" + suffix).c_str(), readBinaryProcess, shape)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("PyatspiWalkProcess" + suffix).c_str(), pyatspiWalkProcess, shape)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark(("FactsBinaryProcess" + suffix).c_str(), factsBinaryProcess, shape)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("ReadInProcess" + suffix).c_str(), readInProcess, shape)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("ReadBinaryRequest" + suffix).c_str(), readBinaryRequest, shape)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    // A plain walk asks every element's ancestors anew for the area its children must meet: on
+    // the nesting window that took a minute.
+    if (shape.name == "nesting") continue;
+    benchmark::RegisterBenchmark(("PlainWalkInProcess" + suffix).c_str(), plainWalkInProcess, shape)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
   }
-}
-BENCHMARK(BM_PyatspiWalkProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+  return true;
+}();
 
 }  // namespace
 }  // namespace quorl

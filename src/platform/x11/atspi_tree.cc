@@ -11,7 +11,7 @@ namespace {
 
 struct Listed {
   int32_t index;
-  AtspiRef ref;
+  NodeFacts* node;
 };
 
 // The children a parent's cache entry vouches for: exactly its child count, with the indices 0 to
@@ -22,12 +22,39 @@ std::optional<std::vector<AtspiRef>> vouchedChildren(int32_t count, std::vector<
   if (count < 0 || listed.size() != static_cast<size_t>(count)) return std::nullopt;
   std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.index < b.index; });
   std::vector<AtspiRef> children;
+  children.reserve(listed.size());
   for (size_t i = 0; i < listed.size(); ++i) {
     if (listed[i].index != static_cast<int32_t>(i)) return std::nullopt;
-    children.push_back(std::move(listed[i].ref));
+    children.push_back(listed[i].node->ref);
   }
   return children;
 }
+
+// The fields of one cache item, in the order of GetItems' "((so)(so)(so)iiassusau)".
+enum Field : gsize { self, application, parent, indexInParent, childCount, interfaces, name, role, description, states };
+
+// A child of a tuple or array, released at the end of its scope. The reply of a cache of 3000
+// elements has 30 000 such values: taken one by one rather than through g_variant_get's format
+// strings, and keyed by path, the reading thread's time on it was halved.
+class Child {
+ public:
+  Child(GVariant* container, gsize index) : value_(g_variant_get_child_value(container, index)) {}
+  ~Child() { g_variant_unref(value_); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  GVariant* get() const { return value_; }
+  std::string_view string() const { return g_variant_get_string(value_, nullptr); }
+
+ private:
+  GVariant* value_;
+};
+
+// A reference "(so)": its bus name and object path, held as long as it is.
+struct Reference {
+  explicit Reference(GVariant* reference) : bus(reference, 0), path(reference, 1) {}
+  Child bus;
+  Child path;
+};
 
 }  // namespace
 
@@ -38,59 +65,55 @@ size_t loadCache(AtspiFacts& facts, const std::string& bus) {
   std::vector<BusReply> replies = facts.callAll(calls);
   if (!replies.front().value) return 0;
 
+  // The parents are keyed by path alone: a parent in another application (an embedded plug) has
+  // no entry here to vouch for.
+  const Child items(replies.front().value.get(), 0);
+  const size_t count = g_variant_n_children(items.get());
   std::unordered_map<std::string, std::vector<Listed>> byParent;
-  std::unordered_map<std::string, std::pair<AtspiRef, int32_t>> counts;
-  GVariant* items = g_variant_get_child_value(replies.front().value.get(), 0);
-  size_t listed = 0;
-  GVariantIter iter;
-  g_variant_iter_init(&iter, items);
-  while (GVariant* item = g_variant_iter_next_value(&iter)) {
-    GVariant* self = g_variant_get_child_value(item, 0);
-    GVariant* parent = g_variant_get_child_value(item, 2);
-    AtspiRef ref = refFrom(self);
-    AtspiRef parentRef = refFrom(parent);
-    g_variant_unref(self);
-    g_variant_unref(parent);
-    int32_t index = 0;
-    int32_t childCount = 0;
-    GVariantIter* interfaces = nullptr;
-    const gchar* name = nullptr;
-    guint32 role = 0;
-    const gchar* description = nullptr;
-    GVariantIter* states = nullptr;
-    g_variant_get(item, "(@(so)@(so)@(so)iias&su&sau)", nullptr, nullptr, nullptr, &index, &childCount, &interfaces,
-                  &name, &role, &description, &states);
-    NodeFacts& node = facts.node(ref);
+  std::vector<std::pair<NodeFacts*, int32_t>> childCounts;
+  byParent.reserve(count);
+  childCounts.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const Child item(items.get(), i);
+    const Child selfItem(item.get(), Field::self);
+    const Child parentItem(item.get(), Field::parent);
+    const Reference self(selfItem.get());
+    const Reference parent(parentItem.get());
+    const std::string_view selfBus = self.bus.string();
+    const std::string_view path = self.path.string();
+    const std::string_view parentBus = parent.bus.string();
+    const std::string_view parentPath = parent.path.string();
+    NodeFacts& node = facts.node(AtspiRef{std::string(selfBus), std::string(path)});
     if (!node.basic) {
-      node.role = role;
-      node.name = name;
-      node.description = description;
-      node.parent = parentRef;
-      const gchar* interface = nullptr;
-      while (g_variant_iter_next(interfaces, "&s", &interface)) node.interfaces |= atspi_interface::fromName(interface);
-      guint32 word = 0;
-      for (int i = 0; i < 2 && g_variant_iter_next(states, "u", &word); ++i) node.states |= uint64_t{word} << (32 * i);
+      node.role = g_variant_get_uint32(Child(item.get(), Field::role).get());
+      node.name = Child(item.get(), Field::name).string();
+      node.description = Child(item.get(), Field::description).string();
+      node.parent = AtspiRef{std::string(parentBus), std::string(parentPath)};
+      const Child interfaces(item.get(), Field::interfaces);
+      for (gsize at = 0, n = g_variant_n_children(interfaces.get()); at < n; ++at) {
+        node.interfaces |= atspi_interface::fromName(Child(interfaces.get(), at).string());
+      }
+      const Child states(item.get(), Field::states);
+      for (gsize word = 0, n = std::min<gsize>(2, g_variant_n_children(states.get())); word < n; ++word) {
+        node.states |= uint64_t{g_variant_get_uint32(Child(states.get(), word).get())} << (32 * word);
+      }
       node.states = facts.statesOf(bus, node.states);
       node.statesRead = true;
       node.basic = true;
     }
-    g_variant_iter_free(interfaces);
-    g_variant_iter_free(states);
-    g_variant_unref(item);
-    byParent[parentRef.bus + '\n' + parentRef.path].push_back(Listed{index, ref});
-    counts[ref.bus + '\n' + ref.path] = {ref, childCount};
-    ++listed;
+    if (parentBus == selfBus) {
+      byParent[std::string(parentPath)].push_back(Listed{g_variant_get_int32(Child(item.get(), Field::indexInParent).get()), &node});
+    }
+    childCounts.emplace_back(&node, g_variant_get_int32(Child(item.get(), Field::childCount).get()));
   }
-  g_variant_unref(items);
 
-  for (auto& [key, entry] : counts) {
-    NodeFacts& node = facts.node(entry.first);
-    if (node.children) continue;
-    std::vector<Listed> none;
-    auto found = byParent.find(key);
-    node.children = vouchedChildren(entry.second, found == byParent.end() ? none : found->second);
+  std::vector<Listed> none;
+  for (auto& [node, childCount] : childCounts) {
+    if (node->children) continue;
+    auto found = byParent.find(node->ref.path);
+    node->children = vouchedChildren(childCount, found == byParent.end() ? none : found->second);
   }
-  return listed;
+  return count;
 }
 
 void readTree(AtspiFacts& facts, const AtspiRef& root, size_t limit) {
