@@ -84,10 +84,6 @@ TEST_P(FormApp, ThePasswordFieldTakesNoTextAndNoKey) {
   const auto [password, passwordName] = field("password field", "Password");
   const JSON byRef = desktop.ask("type", allowed(with(with(JSON::object(), "ref", password), "text", "leak")));
   EXPECT_EQ(errorOf(byRef), "refused/secure_field") << byRef.write();
-  if (chromiumPageDrifts(spec.app)) {
-    EXPECT_EQ(count("password text", passwordName), "7");
-    GTEST_SKIP() << chromiumPageDriftReason;
-  }
 
   // With the field focused by a click, as a person would.
   desktop.result("click", allowed(with(JSON::object(), "ref", password)));
