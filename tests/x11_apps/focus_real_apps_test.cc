@@ -118,13 +118,11 @@ TEST(Writer, TypingGoesIntoTheFocusedParagraphAndInspectFocusedFindsIt) {
 }
 
 // Right after Writer is brought to the front from behind another window, a click on a toolbar
-// switch by ref toggles it.
-// Open problem: LibreOffice 7.4 on GTK 3 places everything it draws itself (the "root pane": its
-// toolbars, document and status bar) as though its native menu bar were not there: the root pane
-// says (0,19) while the panel holding it is at (0,44), 25 px lower, and LibreOffice's own point
-// queries use the same displaced places; the menu bar, a GTK widget, is placed right. The click
-// answers stale_ref (the centre of the switch's frame is on the menu bar), never ok elsewhere.
-TEST(Writer, DISABLED_AClickByRefRightAfterActivatingTogglesTheSwitch) {
+// switch by ref toggles it. LibreOffice 7.4 on GTK 3 places everything it draws itself (the "root
+// pane": its toolbars, document and status bar) as though its native menu bar were not there, 25
+// px above the GTK panel holding it: the centre of the switch's frame as it says it would be on
+// the menu bar.
+TEST(Writer, AClickByRefRightAfterActivatingTogglesTheSwitch) {
   const RealAppSpec& spec = specOf(RealApp::writer);
   RealApps::shared().start(spec.app);
   RealApps::shared().start(RealApp::xterm);
@@ -138,7 +136,7 @@ TEST(Writer, DISABLED_AClickByRefRightAfterActivatingTogglesTheSwitch) {
   const JSON click = desktop.ask("click", Desktop::allowing(spec.bundleId, JSON::object({{"ref", marks}})));
   ASSERT_EQ(errorOf(click), "ok") << click.write();
   const std::string after = desktop.outlineWith(spec.bundleId, "Formatting Marks", 120);
-  EXPECT_TRUE(std::regex_search(after, std::regex(R"(\s*- switch "Formatting Marks" \[ref=\d+\] \(checked\))")))
+  EXPECT_TRUE(std::regex_search(after, std::regex(R"(\s*- switch "Formatting Marks" \[ref=\d+\] \(checked(, focused)?\))")))
       << after;
   // Back as the other tests expect it.
   const int64_t again = refOf(after, R"(\s*- switch "Formatting Marks" \[ref=\d+\].*)");
