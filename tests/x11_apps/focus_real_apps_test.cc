@@ -130,7 +130,7 @@ TEST(Writer, AClickByRefRightAfterActivatingTogglesTheSwitch) {
   desktop.result("activate", JSON::object({{"bundleId", specOf(RealApp::xterm).bundleId}}));
   bringToFront(desktop, spec);
   const std::string before = desktop.outlineWith(spec.bundleId, "Formatting Marks", 120);
-  const std::regex unchecked(R"(\s*- switch "Formatting Marks" \[ref=\d+\] \(unchecked\))");
+  const std::regex unchecked(R"(\s*- switch "Formatting Marks" \[ref=\d+\] \(unchecked(, focused)?\))");
   ASSERT_TRUE(std::regex_search(before, unchecked)) << before;
   const int64_t marks = refOf(before, R"(\s*- switch "Formatting Marks" \[ref=\d+\].*)");
   const JSON click = desktop.ask("click", Desktop::allowing(spec.bundleId, JSON::object({{"ref", marks}})));
