@@ -60,6 +60,7 @@ class SystemHandler : public RequestHandler {
   JSON inspectFocused();
   // A ref's live element and the centre of its frame, checked to be what a click there reaches.
   std::pair<Element, Point> target(int64_t ref, const AllowedSet& allowed);
+  std::optional<Rect> frameAfterScrolling(const Element& element, const std::optional<Rect>& before);
 
   // Pointer and keyboard commands.
   JSON click(const Request& request, const Cancellation& cancel);

@@ -125,12 +125,32 @@ JSON SystemHandler::inspectFocused() {
   return result;
 }
 
+// Where an element stands once a scroll into view has moved it. Most toolkits scroll before the
+// call answers; Chromium scrolls in its page's process and moves the element's extents a moment
+// later, so a frame still where it stood before the scroll is read again for a short while.
+std::optional<Rect> SystemHandler::frameAfterScrolling(const Element& element, const std::optional<Rect>& before) {
+  constexpr double settleSeconds = 0.6, pollSeconds = 0.03;
+  const double deadline = platform_.clock.now() + settleSeconds;
+  std::optional<Rect> frame = ax_.frame(element);
+  while (frame == before && platform_.clock.now() < deadline) {
+    platform_.clock.sleep(pollSeconds);
+    frame = ax_.frame(element);
+  }
+  return frame;
+}
+
 std::pair<Element, Point> SystemHandler::target(int64_t ref, const AllowedSet& allowed) {
   Element element = ax_.element(ref);
   ensureAllowed(element, allowed);
-  // Nothing waits for the scrolling: the frame read next is where the element is now.
-  platform_.accessibility.performAction(element, ax_action::scrollToVisible);
+  // An element a click already reaches is not scrolled: Chromium answers a scroll into view by
+  // scrolling its page until the element stands at the top, even when the whole element shows.
   std::optional<Rect> frame = ax_.frame(element);
+  if (frame && !frame->isEmpty()) {
+    const Point centre = frame->center();
+    Element hit = elementAt(centre);
+    if (!hit.empty() && ax_.isWithin(hit, element, 16)) return {element, centre};
+  }
+  if (platform_.accessibility.performAction(element, ax_action::scrollToVisible)) frame = frameAfterScrolling(element, frame);
   if (!frame || frame->isEmpty()) throw staleRef(ref, "is not on screen");
   const Point centre = frame->center();
 

@@ -157,10 +157,10 @@ TEST(ClickTest, AnAppListedForFullControlButNotAllowedIsStillRefused) {
 TEST(ClickTest, ACancelBeforeTheClickStopsIt) {
   Desk desk;
   const std::string save = std::to_string(desk.refOf("Save"));
-  // The host cancels while the target is scrolled into view.
-  desk.accessibility.performActionFault = [&](const Element& element, std::string_view action) {
+  // The host cancels while the target is checked.
+  desk.accessibility.pidFault = [&](const Element& element) {
     desk.send(R"({"id":2,"cmd":"cancel","target":1})");
-    return desk.sim.performAction(element, action);
+    return desk.sim.pid(element);
   };
   EXPECT_EQ(desk.call(request("click", withEditor(R"("ref":)" + save))), error("cancelled", "cancelled"));
   EXPECT_TRUE(desk.events().empty());

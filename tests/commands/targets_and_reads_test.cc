@@ -209,7 +209,8 @@ TEST(TargetTest, AcceptsAnElementWhoseChildIsAtItsCentre) {
   const int64_t save = desk.refOf("Save");
   EXPECT_EQ(desk.call(request("click", refMembers(save))),
             R"({"id":1,"ok":true,"result":{"at":{"x":50,"y":25},"kind":"button","name":"Save"}})");
-  EXPECT_EQ(desk.logged({"action "}), std::vector<std::string>{R"(action AXScrollToVisible on AXButton "Save": ok)"});
+  // A click already reaches it: it is not scrolled (Chromium would scroll its page all the same).
+  EXPECT_TRUE(desk.logged({"action "}).empty());
 }
 
 TEST(TargetTest, RefusesWhatAClickAtTheCentreWouldNotReach) {
@@ -230,6 +231,8 @@ TEST(TargetTest, RefusesWhatAClickAtTheCentreWouldNotReach) {
     expected.replace(expected.find("<N>"), 3, std::to_string(ref));
     EXPECT_EQ(desk.call(request("click", refMembers(ref))), expected) << c.label;
     EXPECT_TRUE(desk.events().empty()) << c.label;
+    // What a click does not reach is scrolled into view before it is given up.
+    EXPECT_EQ(desk.logged({"action "}).size(), 1u) << c.label;
   }
 }
 

@@ -84,10 +84,6 @@ TEST_P(FormApp, ThePasswordFieldTakesNoTextAndNoKey) {
   const auto [password, passwordName] = field("password field", "Password");
   const JSON byRef = desktop.ask("type", allowed(with(with(JSON::object(), "ref", password), "text", "leak")));
   EXPECT_EQ(errorOf(byRef), "refused/secure_field") << byRef.write();
-  if (chromiumPageDrifts(spec.app)) {
-    EXPECT_EQ(count("password text", passwordName), "7");
-    GTEST_SKIP() << chromiumPageDriftReason;
-  }
 
   // With the field focused by a click, as a person would.
   desktop.result("click", allowed(with(JSON::object(), "ref", password)));
@@ -111,13 +107,40 @@ TEST(Writer, TypingGoesIntoTheFocusedParagraphAndInspectFocusedFindsIt) {
   RealApps::shared().start(spec.app);
   Desktop desktop;
   bringToFront(desktop, spec);
-  desktop.outlineWith(spec.bundleId, spec.readyText, 120);
+  // Writer titles its window before it has loaded the document and put the cursor in it.
+  desktop.outlineWith(spec.bundleId, "First paragraph of the document", 120);
   const JSON focused = desktop.result("inspect_focused");
   EXPECT_EQ(*focused.find("app")->find("bundleId")->asString(), spec.bundleId) << focused.write();
   EXPECT_EQ(focused.find("secure")->write(), "false");
   EXPECT_EQ(desktop.result("type", Desktop::allowing(spec.bundleId, JSON::object({{"text", "Typed. "}}))).write(),
             R"({"chars":7})");
   EXPECT_NE(desktop.outline(spec.bundleId).find("Typed. "), std::string::npos);
+}
+
+// Right after Writer is brought to the front from behind another window, a click on a toolbar
+// switch by ref toggles it. LibreOffice 7.4 on GTK 3 places everything it draws itself (the "root
+// pane": its toolbars, document and status bar) as though its native menu bar were not there, 25
+// px above the GTK panel holding it: the centre of the switch's frame as it says it would be on
+// the menu bar.
+TEST(Writer, AClickByRefRightAfterActivatingTogglesTheSwitch) {
+  const RealAppSpec& spec = specOf(RealApp::writer);
+  RealApps::shared().start(spec.app);
+  RealApps::shared().start(RealApp::xterm);
+  Desktop desktop;
+  desktop.result("activate", JSON::object({{"bundleId", specOf(RealApp::xterm).bundleId}}));
+  bringToFront(desktop, spec);
+  const std::string before = desktop.outlineWith(spec.bundleId, "Formatting Marks", 120);
+  const std::regex unchecked(R"(\s*- switch "Formatting Marks" \[ref=\d+\] \(unchecked(, focused)?\))");
+  ASSERT_TRUE(std::regex_search(before, unchecked)) << before;
+  const int64_t marks = refOf(before, R"(\s*- switch "Formatting Marks" \[ref=\d+\].*)");
+  const JSON click = desktop.ask("click", Desktop::allowing(spec.bundleId, JSON::object({{"ref", marks}})));
+  ASSERT_EQ(errorOf(click), "ok") << click.write();
+  const std::string after = desktop.outlineWith(spec.bundleId, "Formatting Marks", 120);
+  EXPECT_TRUE(std::regex_search(after, std::regex(R"(\s*- switch "Formatting Marks" \[ref=\d+\] \(checked(, focused)?\))")))
+      << after;
+  // Back as the other tests expect it.
+  const int64_t again = refOf(after, R"(\s*- switch "Formatting Marks" \[ref=\d+\].*)");
+  desktop.ask("click", Desktop::allowing(spec.bundleId, JSON::object({{"ref", again}})));
 }
 
 TEST(Gtk4, AClickByRefLandsWhereverTheWindowStands) {

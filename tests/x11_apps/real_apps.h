@@ -171,12 +171,6 @@ class RealApps {
 };
 
 // The application in front, as a user would have it before acting on it.
-// Once earlier tests have typed into and scrolled Chromium's page, its page elements are not found
-// where the read put them (a click by ref answers stale_ref) and its paragraphs can drop out of the
-// read: an open problem of the backend. Tests that click into the page skip Chromium until then.
-inline bool chromiumPageDrifts(RealApp app) { return app == RealApp::chromium; }
-inline constexpr const char* chromiumPageDriftReason = "Chromium's page elements drift after earlier tests (open problem)";
-
 inline void bringToFront(Desktop& desktop, const RealAppSpec& spec) {
   desktop.result("activate", JSON::object({{"bundleId", spec.bundleId}}));
 }

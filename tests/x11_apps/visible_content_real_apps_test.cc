@@ -72,7 +72,6 @@ class VisibleContent : public testing::TestWithParam<VisibleCase> {};
 TEST_P(VisibleContent, TheReadShowsWhatAPersonSeesAndNothingElse) {
   const VisibleCase& c = GetParam();
   const RealAppSpec& spec = specOf(c.app);
-  if (chromiumPageDrifts(c.app)) GTEST_SKIP() << chromiumPageDriftReason;
   RealApps::shared().start(c.app);
   Desktop desktop;
   bringToFront(desktop, spec);
@@ -102,7 +101,6 @@ class PressByRef : public testing::TestWithParam<RealAppSpec> {};
 
 TEST_P(PressByRef, AClickOnTheButtonsRefPressesIt) {
   const RealAppSpec& spec = GetParam();
-  if (chromiumPageDrifts(spec.app)) GTEST_SKIP() << chromiumPageDriftReason;
   RealApps::shared().start(spec.app);
   Desktop desktop;
   bringToFront(desktop, spec);

@@ -510,7 +510,7 @@ bool AtspiAccessibility::performAction(const Element& element, std::string_view 
 // --- Hit test ---
 
 std::optional<AtspiRef> AtspiAccessibility::childAt(const AtspiRef& ref, Point point) {
-  const Point by = facts_.shift(ref.bus);
+  const Point by = facts_.shift(ref);
   std::vector<BusCall> calls;
   calls.push_back(facts_.call(ref, componentInterface, "GetAccessibleAtPoint", "((so))",
                               g_variant_new("(iiu)", static_cast<gint32>(std::floor(point.x - by.x)),
@@ -571,6 +571,7 @@ Element AtspiAccessibility::elementAt(const Element& root, float x, float y) {
     std::optional<AtspiRef> child = childAt(deepest, point);
     if (!child && !facts_.silent(deepest.bus)) child = shownDescendantAt(facts_, facts_.node(deepest), point);
     if (!child) break;
+    facts_.inheritShift(*child, deepest);
     deepest = *child;
   }
   if (facts_.silent(deepest.bus)) return {};

@@ -104,6 +104,20 @@ void AtspiFacts::forgetApplications() {
   clear();
   suspects_.clear();
   gtk4_.clear();
+  subtreeShifts_.clear();
+}
+
+Point AtspiFacts::shift(const AtspiRef& ref) {
+  Point by = shift(ref.bus);
+  if (auto found = subtreeShifts_.find(keyOf(ref)); found != subtreeShifts_.end()) {
+    by = Point{by.x + found->second.x, by.y + found->second.y};
+  }
+  return by;
+}
+
+void AtspiFacts::inheritShift(const AtspiRef& child, const AtspiRef& parent) {
+  auto found = subtreeShifts_.find(keyOf(parent));
+  if (found != subtreeShifts_.end()) subtreeShifts_.try_emplace(keyOf(child), found->second);
 }
 
 uint64_t AtspiFacts::statesOf(const std::string& bus, uint64_t states) {
@@ -283,8 +297,38 @@ void AtspiFacts::readExtents(const std::vector<NodeFacts*>& nodes) {
   std::vector<std::optional<Rect>> extents = askExtents(refs);
   for (size_t i = 0; i < todo.size(); ++i) {
     if (!extents[i]) continue;
-    const Point by = shift(todo[i]->ref.bus);
+    const Point by = shift(todo[i]->ref);
     todo[i]->extents = Rect{extents[i]->x + by.x, extents[i]->y + by.y, extents[i]->width, extents[i]->height};
+  }
+}
+
+void AtspiFacts::placeChildren(const NodeFacts& container) {
+  if (!container.children) return;
+  Point by;
+  if (auto found = subtreeShifts_.find(keyOf(container.ref)); found != subtreeShifts_.end()) by = found->second;
+  const Point bus = shift(container.ref.bus);
+  // Containers that scroll move their child on purpose.
+  const bool scrolls = container.role == atspi_role::viewport || container.role == atspi_role::scrollPane;
+  for (const AtspiRef& ref : *container.children) {
+    NodeFacts* child = find(ref);
+    if (!child || !child->extentsRead) continue;
+    const std::string key = keyOf(ref);
+    const Point before = shift(ref);
+    subtreeShifts_.erase(key);
+    if (!child->extents) {
+      if (by.x != 0 || by.y != 0) subtreeShifts_[key] = by;
+      continue;
+    }
+    Rect& place = *child->extents;
+    const Point answered{place.x - before.x, place.y - before.y};
+    Point placed = by;
+    if (container.extents && container.children->size() == 1 && !scrolls && (child->states & atspi_state::showing) &&
+        place.width == container.extents->width && place.height == container.extents->height) {
+      placed = Point{container.extents->x - answered.x - bus.x, container.extents->y - answered.y - bus.y};
+    }
+    if (placed.x != 0 || placed.y != 0) subtreeShifts_[key] = placed;
+    place.x = answered.x + bus.x + placed.x;
+    place.y = answered.y + bus.y + placed.y;
   }
 }
 
@@ -305,7 +349,7 @@ std::optional<Rect> AtspiFacts::visibleArea(NodeFacts& list) {
 }
 
 std::optional<size_t> AtspiFacts::childIndexAt(NodeFacts& list, Point point) {
-  const Point by = shift(list.ref.bus);
+  const Point by = shift(list.ref);
   std::vector<BusCall> calls;
   calls.push_back(call(list.ref, ATSPI_DBUS_INTERFACE_COMPONENT, "GetAccessibleAtPoint", "((so))",
                        g_variant_new("(iiu)", static_cast<gint32>(point.x - by.x), static_cast<gint32>(point.y - by.y),

@@ -87,16 +87,30 @@ class AtspiFacts {
   void readBasics(const std::vector<NodeFacts*>& nodes);
   void readChildren(const std::vector<NodeFacts*>& nodes);
   void readStates(const std::vector<NodeFacts*>& nodes);
-  // Extents in screen coordinates: what the application answers, moved by its shift.
+  // Extents in screen coordinates: what the application answers, moved by its shift and by that
+  // of the subtree the element lies in (see placeChildren).
   void readExtents(const std::vector<NodeFacts*>& nodes);
   // The extents the elements answer as they are, in one round of calls; absent for each that has
   // none or does not answer.
   std::vector<std::optional<Rect>> askExtents(const std::vector<AtspiRef>& refs);
   // What to add to an application's extents to put them where its windows are on the screen (and
   // to subtract from a screen point before asking it what is there), read once per clear. GTK 4
-  // (4.8) answers extents relative to its window whatever coordinate type is asked; LibreOffice
-  // answers its window's old position for a moment after the window was raised.
+  // (4.8) answers extents relative to its window whatever coordinate type is asked.
   Point shift(const std::string& bus);
+  // What to add to an element's extents (and to subtract from a screen point before asking the
+  // element what is there): its application's shift and its subtree's.
+  Point shift(const AtspiRef& ref);
+  // Judges the subtree shifts of a container's measured children afresh, after their extents were
+  // read, and moves their extents by them. A child takes its container's; a subtree is misplaced
+  // where its root exactly fills the container that holds it as its only child, but at another
+  // origin: the toolkit draws that subtree itself and places it apart from the container (seen in
+  // LibreOffice 7.4 on GTK 3: its root pane and all it draws, 25 px above the GTK panel holding it,
+  // as though its menu bar were not there, and its point queries the same). The container is the
+  // one that lists the child: LibreOffice's root pane names another element as its parent.
+  void placeChildren(const NodeFacts& container);
+  // A child a hit test found lies in its parent's subtree: it takes the parent's subtree shift
+  // where none was judged of it.
+  void inheritShift(const AtspiRef& child, const AtspiRef& parent);
   // The parent roles and combo box entries that decide AX roles; needs the basics.
   void readRoleFacts(const std::vector<NodeFacts*>& nodes);
   // Text, numeric value and placeholder as the AX role calls for; needs the role facts.
@@ -141,6 +155,9 @@ class AtspiFacts {
   std::function<int(const std::string&)> timeoutMs_;
   std::function<Point(const std::string&)> shiftOf_;
   std::unordered_map<std::string, Point> shifts_;
+  // The elements found in a misplaced subtree, with its shift; kept while the bus is, since a
+  // plain read measures an element without its ancestors.
+  std::unordered_map<std::string, Point> subtreeShifts_;
   // What gtk4() found, kept while the bus is.
   std::unordered_map<std::string, bool> gtk4_;
   std::unordered_map<std::string, NodeFacts> nodes_;

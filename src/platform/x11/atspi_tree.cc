@@ -141,6 +141,7 @@ void readTree(AtspiFacts& facts, const AtspiRef& root, size_t limit) {
     // round trip to the page's process.
     std::erase_if(candidates, [](const NodeFacts* child) { return !mayBeOnScreen(child->states); });
     facts.readExtents(candidates);
+    for (const NodeFacts* node : level) facts.placeChildren(*node);
     std::vector<NodeFacts*> next;
     for (NodeFacts* node : level) {
       for (const AtspiRef& child : shownChildren(facts, *node).value_or(std::vector<AtspiRef>{})) {
