@@ -205,10 +205,9 @@ TEST_F(Attacks, AnotherClientsGrabRefusesKeysAndClicksAndNamesNoOneWrongly) {
   EXPECT_EQ(errorOf(desktop.ask("key", allowed(JSON::object({{"key", "end"}})))), "ok");
 }
 
-// Open: while the application's own menu holds the keyboard, its text field has let the focus go and
-// no element announces it, so the focus reads as unknown and keys that type are refused as in a
-// password field (the safe side). Runs with --gtest_also_run_disabled_tests.
-TEST_F(Attacks, DISABLED_TheAllowedApplicationsOwnMenuDoesNotBlockItsKeys) {
+// The menu grabs the keyboard and the pointer, and its text field lets the focus go: the keys go
+// to the application's own menu, which its focus events name.
+TEST_F(Attacks, TheAllowedApplicationsOwnMenuDoesNotBlockItsKeys) {
   typeIntoName();
   JSON rightClick = allowed(JSON::object({{"button", "right"}}));
   rightClick.set("ref", name);
