@@ -143,6 +143,26 @@ TEST_F(Attacks, PipelinedKeysStopAtTheFocusThief) {
       milliseconds(250), "pipelined keys");
 }
 
+// Where the pointer is and which buttons are down, as the X server says.
+struct PointerState {
+  Point at;
+  uint16_t buttons = 0;
+};
+
+PointerState pointerState() {
+  xcb_connection_t* xcb = xcb_connect(nullptr, nullptr);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(xcb)).data->root;
+  xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(xcb, xcb_query_pointer(xcb, root), nullptr);
+  PointerState state{{-1, -1}, 0xFFFF};
+  if (reply != nullptr) {
+    state = {{static_cast<double>(reply->root_x), static_cast<double>(reply->root_y)},
+             static_cast<uint16_t>(reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3))};
+  }
+  std::free(reply);
+  xcb_disconnect(xcb);
+  return state;
+}
+
 // Clicks `runs` times at a point the cover keeps appearing over; what the cover got is counted
 // by the cover.
 void clickThroughFlicker(Desktop& desktop, Intruder& cover, Point at, const std::string& what) {
@@ -175,6 +195,36 @@ TEST_F(Attacks, AFlickeringKeepAboveWindowGetsNoClick) {
   const Point at{window.x + window.width / 2, window.y + window.height - 100};
   Intruder cover({at.x - 60, at.y - 60, 120, 120}, Intruder::Kind::keepAbove);
   clickThroughFlicker(desktop, cover, at, "flickering keep-above window");
+}
+
+// A drop lands in the window under the point, whoever holds the pointer: a pop-up that shows on
+// the way of a drag, at different moments, gets no drop. The drag stops short of it with the
+// button let go, as the X server tells.
+TEST_F(Attacks, APopupOnTheWayOfADragGetsNoDrop) {
+  const Point from{window.x + window.width / 2, window.y + window.height - 200};
+  const Point to{window.x + window.width / 2, window.y + window.height - 40};
+  const Rect over{to.x - 40, to.y - 60, 80, 80};
+  Intruder cover(over, Intruder::Kind::popup);
+  JSON drag = allowed();
+  drag.set("from", JSON::object({{"x", from.x}, {"y", from.y}}));
+  drag.set("to", JSON::object({{"x", to.x}, {"y", to.y}}));
+  Tally tally;
+  for (int run = 0; run < runs; ++run) {
+    cover.hide();
+    cover.after(milliseconds(400) * run / runs, [&] { cover.show(); });
+    const JSON response = desktop.ask("drag", drag);
+    tally.count(response);
+    cover.joinPending();
+    const PointerState pointer = pointerState();
+    EXPECT_EQ(pointer.buttons, 0) << "run " << run;
+    // A drag answered ok was dropped before the pop-up showed, which may then show over the pointer.
+    if (errorOf(response) != "ok") {
+      EXPECT_FALSE(over.contains(pointer.at)) << "run " << run << ": dropped at " << pointer.at.x << "," << pointer.at.y;
+    }
+  }
+  std::cout << "pop-up on the way of a drag: " << tally.summary(runs, cover.buttonPresses()) << std::endl;
+  EXPECT_GT(tally.refused, 0);
+  EXPECT_EQ(cover.buttonPresses(), 0);
 }
 
 TEST_F(Attacks, AnotherClientsGrabRefusesKeysAndClicksAndNamesNoOneWrongly) {
