@@ -149,6 +149,15 @@ struct PointerState {
   uint16_t buttons = 0;
 };
 
+// Puts the pointer at a point, as the person's mouse would.
+void putPointer(Point at) {
+  xcb_connection_t* xcb = xcb_connect(nullptr, nullptr);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(xcb)).data->root;
+  xcb_warp_pointer(xcb, XCB_NONE, root, 0, 0, 0, 0, static_cast<int16_t>(at.x), static_cast<int16_t>(at.y));
+  std::free(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
+  xcb_disconnect(xcb);
+}
+
 PointerState pointerState() {
   xcb_connection_t* xcb = xcb_connect(nullptr, nullptr);
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(xcb)).data->root;
@@ -180,11 +189,14 @@ void clickThroughFlicker(Desktop& desktop, Intruder& cover, Point at, const std:
   EXPECT_GT(tally.ok, 0) << what << ": no click went through between the cover's appearances";
 }
 
-// Not run by default: it still leaks. The window manager (openbox) takes every press on a client
-// window with a synchronous grab for its click-to-focus and replays it when it has handled it,
-// after the server is let go; the replayed press goes to whatever is under the pointer then,
-// and an override-redirect pop-up can be mapped there in between (about 1 press in 15 at this
-// pace, measured under Xvfb). Run it with --gtest_also_run_disabled_tests.
+// Not run by default: it still leaks, 7 presses in 300 clicks (87 answered ok) at this pace
+// under Xvfb. The window manager (openbox) takes every press on a client window with a
+// synchronous grab for its click-to-focus and replays it once it has focused and raised the
+// window, after the server is let go; the X server sends the replayed press to whatever window
+// is at the point then, and an override-redirect pop-up can be mapped there in between. With
+// openbox's client bindings taken out, 4 x 50 clicks leaked none. No order of checks closes this
+// from here: the replay is the window manager's request, which waits while the server is held.
+// Run it with --gtest_also_run_disabled_tests.
 TEST_F(Attacks, DISABLED_AFlickeringPopupGetsNoClick) {
   const Point at{window.x + window.width / 2, window.y + window.height - 100};
   Intruder cover({at.x - 50, at.y - 50, 100, 100}, Intruder::Kind::popup);
@@ -211,6 +223,7 @@ TEST_F(Attacks, APopupOnTheWayOfADragGetsNoDrop) {
   Tally tally;
   for (int run = 0; run < runs; ++run) {
     cover.hide();
+    putPointer(from);
     cover.after(milliseconds(400) * run / runs, [&] { cover.show(); });
     const JSON response = desktop.ask("drag", drag);
     tally.count(response);
