@@ -245,9 +245,11 @@ class Input {
   // Posts one event only if what it sets off reaches a window of `receivers`: the backend finds
   // where the event goes now (the window with the keyboard focus, or under the point; a client
   // that grabbed the keyboard or the pointer; a client that took the key combination as a
-  // shortcut) and posts it in the same step, which no other client can come between. A release
-  // (key up, button up) always goes out, so that nothing stays pressed. A check made before
-  // this call can be outdated by the time the event is posted; this one cannot.
+  // shortcut) and posts it in the same step, which no other client can come between. A drag's
+  // steps and its drop are checked against the window under their point (the drop lands there);
+  // one that would cross into another window is not made, and the button is let go short of it.
+  // A release (key up, button up) always goes out, so that nothing stays pressed. A check made
+  // before this call can be outdated by the time the event is posted; this one cannot.
   virtual Delivery postFor(const InputEvent& event, const Receivers& receivers) = 0;
   // Lets go of every key and button this process holds down and gives back what it changed in
   // the keyboard mapping; posts nothing afterwards. For the end of the process.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,22 @@ TEST(DragTest, DragsBetweenTwoPointsOfAllowedApps) {
   EXPECT_EQ(events[1], "mouse down left 40,140");
   EXPECT_EQ(events[16], "mouse dragged 340,140");
   EXPECT_EQ(events.back(), "mouse up left 340,140");
+}
+
+TEST(DragTest, ADragThatWouldCrossAnotherAppStopsShortWithTheButtonLetGo) {
+  // The reminder floats above the editor, which the press brings to the front.
+  std::string scene(deskScene);
+  const std::string reminder = R"("title": "Reminder",)";
+  scene.insert(scene.find(reminder) + reminder.size(), R"( "layer": 3,)");
+  Desk desk(scene);
+  // Both ends in the editor; the way between them passes over the Mail reminder (600 to 800).
+  EXPECT_EQ(desk.call(request("drag", withEditor(R"("from":{"x":500,"y":450},"to":{"x":900,"y":450})"))),
+            refused("another app is in the way", mailInTheWay));
+  Lines events = desk.events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events[1], "mouse down left 500,450");
+  EXPECT_EQ(events.back(), "mouse up left 580,450");
+  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.starts_with("mouse dragged"); }), 3);
 }
 
 TEST(DragTest, FromAndToMustBePoints) {

@@ -143,6 +143,35 @@ TEST_F(Attacks, PipelinedKeysStopAtTheFocusThief) {
       milliseconds(250), "pipelined keys");
 }
 
+// Where the pointer is and which buttons are down, as the X server says.
+struct PointerState {
+  Point at;
+  uint16_t buttons = 0;
+};
+
+// Puts the pointer at a point, as the person's mouse would.
+void putPointer(Point at) {
+  xcb_connection_t* xcb = xcb_connect(nullptr, nullptr);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(xcb)).data->root;
+  xcb_warp_pointer(xcb, XCB_NONE, root, 0, 0, 0, 0, static_cast<int16_t>(at.x), static_cast<int16_t>(at.y));
+  std::free(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
+  xcb_disconnect(xcb);
+}
+
+PointerState pointerState() {
+  xcb_connection_t* xcb = xcb_connect(nullptr, nullptr);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(xcb)).data->root;
+  xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(xcb, xcb_query_pointer(xcb, root), nullptr);
+  PointerState state{{-1, -1}, 0xFFFF};
+  if (reply != nullptr) {
+    state = {{static_cast<double>(reply->root_x), static_cast<double>(reply->root_y)},
+             static_cast<uint16_t>(reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3))};
+  }
+  std::free(reply);
+  xcb_disconnect(xcb);
+  return state;
+}
+
 // Clicks `runs` times at a point the cover keeps appearing over; what the cover got is counted
 // by the cover.
 void clickThroughFlicker(Desktop& desktop, Intruder& cover, Point at, const std::string& what) {
@@ -160,11 +189,14 @@ void clickThroughFlicker(Desktop& desktop, Intruder& cover, Point at, const std:
   EXPECT_GT(tally.ok, 0) << what << ": no click went through between the cover's appearances";
 }
 
-// Not run by default: it still leaks. The window manager (openbox) takes every press on a client
-// window with a synchronous grab for its click-to-focus and replays it when it has handled it,
-// after the server is let go; the replayed press goes to whatever is under the pointer then,
-// and an override-redirect pop-up can be mapped there in between (about 1 press in 15 at this
-// pace, measured under Xvfb). Run it with --gtest_also_run_disabled_tests.
+// Not run by default: it still leaks, 7 presses in 300 clicks (87 answered ok) at this pace
+// under Xvfb. The window manager (openbox) takes every press on a client window with a
+// synchronous grab for its click-to-focus and replays it once it has focused and raised the
+// window, after the server is let go; the X server sends the replayed press to whatever window
+// is at the point then, and an override-redirect pop-up can be mapped there in between. With
+// openbox's client bindings taken out, 4 x 50 clicks leaked none. No order of checks closes this
+// from here: the replay is the window manager's request, which waits while the server is held.
+// Run it with --gtest_also_run_disabled_tests.
 TEST_F(Attacks, DISABLED_AFlickeringPopupGetsNoClick) {
   const Point at{window.x + window.width / 2, window.y + window.height - 100};
   Intruder cover({at.x - 50, at.y - 50, 100, 100}, Intruder::Kind::popup);
@@ -175,6 +207,37 @@ TEST_F(Attacks, AFlickeringKeepAboveWindowGetsNoClick) {
   const Point at{window.x + window.width / 2, window.y + window.height - 100};
   Intruder cover({at.x - 60, at.y - 60, 120, 120}, Intruder::Kind::keepAbove);
   clickThroughFlicker(desktop, cover, at, "flickering keep-above window");
+}
+
+// A drop lands in the window under the point, whoever holds the pointer: a pop-up that shows on
+// the way of a drag, at different moments, gets no drop. The drag stops short of it with the
+// button let go, as the X server tells.
+TEST_F(Attacks, APopupOnTheWayOfADragGetsNoDrop) {
+  const Point from{window.x + window.width / 2, window.y + window.height - 200};
+  const Point to{window.x + window.width / 2, window.y + window.height - 40};
+  const Rect over{to.x - 40, to.y - 60, 80, 80};
+  Intruder cover(over, Intruder::Kind::popup);
+  JSON drag = allowed();
+  drag.set("from", JSON::object({{"x", from.x}, {"y", from.y}}));
+  drag.set("to", JSON::object({{"x", to.x}, {"y", to.y}}));
+  Tally tally;
+  for (int run = 0; run < runs; ++run) {
+    cover.hide();
+    putPointer(from);
+    cover.after(milliseconds(400) * run / runs, [&] { cover.show(); });
+    const JSON response = desktop.ask("drag", drag);
+    tally.count(response);
+    cover.joinPending();
+    const PointerState pointer = pointerState();
+    EXPECT_EQ(pointer.buttons, 0) << "run " << run;
+    // A drag answered ok was dropped before the pop-up showed, which may then show over the pointer.
+    if (errorOf(response) != "ok") {
+      EXPECT_FALSE(over.contains(pointer.at)) << "run " << run << ": dropped at " << pointer.at.x << "," << pointer.at.y;
+    }
+  }
+  std::cout << "pop-up on the way of a drag: " << tally.summary(runs, cover.buttonPresses()) << std::endl;
+  EXPECT_GT(tally.refused, 0);
+  EXPECT_EQ(cover.buttonPresses(), 0);
 }
 
 TEST_F(Attacks, AnotherClientsGrabRefusesKeysAndClicksAndNamesNoOneWrongly) {
@@ -205,10 +268,9 @@ TEST_F(Attacks, AnotherClientsGrabRefusesKeysAndClicksAndNamesNoOneWrongly) {
   EXPECT_EQ(errorOf(desktop.ask("key", allowed(JSON::object({{"key", "end"}})))), "ok");
 }
 
-// Open: while the application's own menu holds the keyboard, its text field has let the focus go and
-// no element announces it, so the focus reads as unknown and keys that type are refused as in a
-// password field (the safe side). Runs with --gtest_also_run_disabled_tests.
-TEST_F(Attacks, DISABLED_TheAllowedApplicationsOwnMenuDoesNotBlockItsKeys) {
+// The menu grabs the keyboard and the pointer, and its text field lets the focus go: the keys go
+// to the application's own menu, which its focus events name.
+TEST_F(Attacks, TheAllowedApplicationsOwnMenuDoesNotBlockItsKeys) {
   typeIntoName();
   JSON rightClick = allowed(JSON::object({{"button", "right"}}));
   rightClick.set("ref", name);

@@ -191,7 +191,8 @@ class SimDesktop final : public Accessibility,
   void moveFocus(bool backwards);
   bool typesIntoSecureField(const KeyEvent& event);
   // The process a pressing event would reach: the front application for keys, the window at the
-  // point for buttons and wheels; absent for a release or a move, which go out unchecked.
+  // point for buttons, wheels and the steps of a drag (a drop lands there); absent for a release
+  // or a move, which go out unchecked.
   std::optional<std::optional<int32_t>> pressReceiver(const InputEvent& event);
 
   Image render(const SimDisplay& display, const std::vector<std::string>& bundleIds, PixelSize size);

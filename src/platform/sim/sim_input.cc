@@ -110,7 +110,7 @@ std::optional<std::optional<int32_t>> SimDesktop::pressReceiver(const InputEvent
   }
   std::optional<Point> at = scene_.pointer;
   if (const auto* mouse = std::get_if<MouseEvent>(&event)) {
-    if (mouse->type != MouseEvent::Type::down) return std::nullopt;
+    if (mouse->type != MouseEvent::Type::down && mouse->type != MouseEvent::Type::dragged) return std::nullopt;
     at = mouse->position;
   }
   SimWindow* window = at ? windowAt(*at, std::nullopt) : nullptr;
@@ -123,6 +123,11 @@ Delivery SimDesktop::postFor(const InputEvent& event, const Receivers& receivers
   if (std::optional<std::optional<int32_t>> receiver = pressReceiver(event)) {
     if (!*receiver || std::find(receivers.begin(), receivers.end(), **receiver) == receivers.end()) {
       record("held back: " + (*receiver ? "pid " + std::to_string(**receiver) : std::string("no receiver")));
+      // A drag stops short of the other window: its button is let go where the pointer is.
+      const auto* mouse = std::get_if<MouseEvent>(&event);
+      if (mouse && mouse->type == MouseEvent::Type::dragged && scene_.pointer) {
+        postLocked(MouseEvent{.type = MouseEvent::Type::up, .button = MouseButton::left, .position = *scene_.pointer});
+      }
       return Delivery{Delivery::Outcome::elsewhere, *receiver};
     }
   }

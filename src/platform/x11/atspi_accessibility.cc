@@ -278,6 +278,7 @@ std::optional<std::optional<AtspiRef>> AtspiAccessibility::focusOf(const AtspiRe
   }
   // No event named it, or the element it named lost the focus without saying so.
   std::optional<AtspiRef> window = activeWindow(application);
+  if (announced && window && inOpenPopUpMenu(facts_, facts_.node(*announced), *window)) return announced;
   std::optional<AtspiRef> found = window ? searchFocus(facts_, *window) : std::nullopt;
   if (facts_.silent(application.bus)) return std::nullopt;
   if (found) {

@@ -83,7 +83,7 @@ class AtspiAccessibility final : public Accessibility {
   // its process with the same size (and title, where several have it); none for other toolkits.
   Point windowShift(const std::string& bus);
   // The focused element of an application: the one its focus events name while its state still
-  // says so, else the one a search of its active window finds; none when no event named one and
+  // says so (or, for a menu, while it shows in the active pop-up: see inOpenPopUpMenu), else the one a search of its active window finds; none when no event named one and
   // the search finds none; absent when it cannot be told (it does not answer, or the element it
   // named let the focus go and no other has it).
   std::optional<std::optional<AtspiRef>> focusOf(const AtspiRef& application);

@@ -89,6 +89,11 @@ std::optional<AtspiRef> searchWalk(AtspiFacts& facts, const AtspiRef& window) {
   return deepest;
 }
 
+bool isMenuRole(uint32_t role) {
+  using namespace atspi_role;
+  return role == menu || role == menuItem || role == checkMenuItem || role == radioMenuItem;
+}
+
 }  // namespace
 
 void FocusEvents::take(const BusSignal& signal) {
@@ -114,6 +119,24 @@ std::optional<AtspiRef> FocusEvents::lastFocused(const std::string& bus) const {
   auto entry = focused_.find(bus);
   if (entry == focused_.end()) return std::nullopt;
   return AtspiRef{bus, entry->second};
+}
+
+bool inOpenPopUpMenu(AtspiFacts& facts, NodeFacts& node, const AtspiRef& activeWindow) {
+  NodeFacts& window = facts.node(activeWindow);
+  facts.readBasics({&node, &window});
+  // A pop-up is a window of its own (GTK 3 gives it the plain "window" role); a menu bar's menus
+  // show in the main window, where another element can have the keys.
+  if (!window.basic || (window.role != atspi_role::window && window.role != atspi_role::popupMenu)) return false;
+  if (!node.basic || !isMenuRole(node.role) || !(node.states & atspi_state::showing)) return false;
+  // A submenu hangs from its item in the menu it opened from: the whole chain is menus.
+  NodeFacts* current = &node;
+  for (int depth = 0; depth < maxDepth; ++depth) {
+    if (current->parent == activeWindow) return true;
+    current = &facts.node(current->parent);
+    facts.readBasics({current});
+    if (!current->basic || !isMenuRole(current->role)) return false;
+  }
+  return false;
 }
 
 std::optional<AtspiRef> searchFocus(AtspiFacts& facts, const AtspiRef& window) {

@@ -38,4 +38,10 @@ class FocusEvents {
 // when none is found or the application does not answer.
 std::optional<AtspiRef> searchFocus(AtspiFacts& facts, const AtspiRef& window);
 
+// Whether `node`, which its application announced took the focus, is a menu or a menu item of the
+// open pop-up menu in `activeWindow`, the application's active window. GTK 3 (3.24) menus and
+// their items announce that they take the focus, yet never list "focused" among their states:
+// while the pop-up is the active window, its menu has the keys (it grabbed them).
+bool inOpenPopUpMenu(AtspiFacts& facts, NodeFacts& node, const AtspiRef& activeWindow);
+
 }  // namespace quorl

@@ -31,24 +31,30 @@ std::optional<int32_t> ownerPid(XConnection& connection, xcb_window_t window) {
   return static_cast<int32_t>(*static_cast<const uint32_t*>(xcb_get_property_value(property.get())));
 }
 
-// The deepest window that holds the pointer: the window a button press goes to without a grab.
-// Found afresh window by window (TranslateCoordinates answers the child at a point from the
-// windows as they are now): the server's own record of the window under the pointer, which
-// QueryPointer answers from, is brought up to date only by the next pointer motion, so a pop-up
-// mapped under a pointer at rest reads as absent there while a press would already go to it
-// (seen with Xvfb 21).
-xcb_window_t windowUnderPointer(XConnection& connection) {
+// The deepest window at a point of the root. Found afresh window by window (TranslateCoordinates
+// answers the child at a point from the windows as they are now).
+xcb_window_t windowAt(XConnection& connection, int16_t x, int16_t y) {
   xcb_connection_t* xcb = connection.xcb();
   const xcb_window_t root = connection.root();
-  XcbReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(xcb, xcb_query_pointer(xcb, root), nullptr));
-  if (!pointer) return root;
   xcb_window_t window = root;
   for (;;) {
-    XcbReply<xcb_translate_coordinates_reply_t> inside(xcb_translate_coordinates_reply(
-        xcb, xcb_translate_coordinates(xcb, root, window, pointer->root_x, pointer->root_y), nullptr));
+    XcbReply<xcb_translate_coordinates_reply_t> inside(
+        xcb_translate_coordinates_reply(xcb, xcb_translate_coordinates(xcb, root, window, x, y), nullptr));
     if (!inside || inside->child == XCB_NONE) return window;
     window = inside->child;
   }
+}
+
+// The deepest window that holds the pointer: the window a button press goes to without a grab.
+// The server's own record of the window under the pointer, which QueryPointer answers from, is
+// brought up to date only by the next pointer motion, so a pop-up mapped under a pointer at rest
+// reads as absent there while a press would already go to it (seen with Xvfb 21).
+xcb_window_t windowUnderPointer(XConnection& connection) {
+  xcb_connection_t* xcb = connection.xcb();
+  XcbReply<xcb_query_pointer_reply_t> pointer(
+      xcb_query_pointer_reply(xcb, xcb_query_pointer(xcb, connection.root()), nullptr));
+  if (!pointer) return connection.root();
+  return windowAt(connection, pointer->root_x, pointer->root_y);
 }
 
 // The owner of the topmost mapped pop-up (an override-redirect child of the root: a menu, a
@@ -136,6 +142,10 @@ InputReceiver pointerReceiver(XConnection& connection) {
   if (status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_pointer(xcb, XCB_CURRENT_TIME);
   if (std::optional<InputReceiver> holder = grabHolder(connection, status)) return *holder;
   return InputReceiver{ownerPid(connection, window)};
+}
+
+InputReceiver dropReceiver(XConnection& connection, int16_t x, int16_t y) {
+  return InputReceiver{ownerPid(connection, windowAt(connection, x, y))};
 }
 
 std::optional<InputReceiver> shortcutHolder(XConnection& connection, xcb_keycode_t key, uint16_t modifiers) {

@@ -42,6 +42,10 @@ InputReceiver keyboardReceiver(XConnection& connection);
 // Who receives a button press where the pointer is now: the client holding a pointer grab, else
 // the owner of the deepest window under the pointer.
 InputReceiver pointerReceiver(XConnection& connection);
+// Who a drag dropped at this point of the root goes to: the owner of the deepest window there.
+// The dragging application holds the pointer from the press on, but the window under the point
+// decides where its drop lands.
+InputReceiver dropReceiver(XConnection& connection, int16_t x, int16_t y);
 // The client that grabbed this key with these core modifiers passively on the root window (a
 // window manager's shortcut), when another client did; absent when none did.
 std::optional<InputReceiver> shortcutHolder(XConnection& connection, xcb_keycode_t key, uint16_t modifiers);

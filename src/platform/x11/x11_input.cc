@@ -78,13 +78,40 @@ Delivery X11Input::deliver(const InputEvent& event, const Receivers* receivers) 
     if (released_) return notCreated;
   }
   if (const auto* mouse = std::get_if<MouseEvent>(&event)) {
-    // Moves press nothing, and a release must always go out.
-    if (mouse->type != MouseEvent::Type::down) return outcome(postMouse(*mouse));
+    const int16_t x = coordinate(mouse->position.x);
+    const int16_t y = coordinate(mouse->position.y);
+    // Moves press nothing; the release of a click goes where its press went.
+    const bool dropping = receivers != nullptr && (mouse->type == MouseEvent::Type::dragged ||
+                          (mouse->type == MouseEvent::Type::up && (pressedButtons_ & buttonBit(leftButton)) && dragging_));
+    if (mouse->type != MouseEvent::Type::down && !dropping) {
+      dragging_ = false;
+      return outcome(postMouse(*mouse));
+    }
     ServerHold hold(xcb);
+    if (dropping) {
+      // Each step of a drag, and its drop, goes only over an allowed window: a drop lands in the
+      // window under the point. Where another is, the button is let go where the pointer is, or
+      // back where the drag began when a window came over the pointer meanwhile, so that nothing
+      // stays pressed and nothing is dropped there.
+      if (std::optional<Delivery> refused = elsewhere(dropReceiver(*connection_, x, y))) {
+        dragging_ = false;
+        if (std::optional<Point> pointer = pointerLocation();
+            pointer && elsewhere(dropReceiver(*connection_, coordinate(pointer->x), coordinate(pointer->y)))) {
+          xcb_test_fake_input(xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, connection_->root(), dragOrigin_.first,
+                              dragOrigin_.second, 0);
+        }
+        if ((pressedButtons_ & buttonBit(leftButton)) != 0) fakeButton(leftButton, false);
+        sync();
+        return *refused;
+      }
+      dragging_ = mouse->type == MouseEvent::Type::dragged;
+      return outcome(postMouse(*mouse));
+    }
     // The press lands wherever the pointer is: put it there first.
-    xcb_test_fake_input(xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, connection_->root(), coordinate(mouse->position.x),
-                        coordinate(mouse->position.y), 0);
+    xcb_test_fake_input(xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, connection_->root(), x, y, 0);
     if (std::optional<Delivery> refused = elsewhere(pointerReceiver(*connection_))) return *refused;
+    dragging_ = false;
+    dragOrigin_ = {x, y};
     return outcome(postMouse(*mouse));
   }
   if (const auto* scroll = std::get_if<ScrollEvent>(&event)) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/platform.h"
 #include "platform/x11/xkb_keyboard.h"
@@ -46,6 +47,10 @@ class X11Input final : public Input {
   std::unique_ptr<XkbKeyboard> keyboard_;
   // The buttons this process holds down, one bit per button number.
   std::atomic<uint32_t> pressedButtons_ = 0;
+  // The left button went down and the pointer moved since: its release is a drop.
+  bool dragging_ = false;
+  // Where the last press went, checked: a drag stopped short is let go there.
+  std::pair<int16_t, int16_t> dragOrigin_;
   // Serializes pointer posts with releaseAll, so that no press follows the release.
   std::mutex pointerLock_;
   // Set by releaseAll: nothing is posted any more.

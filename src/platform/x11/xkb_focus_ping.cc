@@ -97,6 +97,9 @@ bool FocusPing::pingFocus(std::chrono::milliseconds timeout) {
 }
 
 bool FocusPing::awaitAnswer(xcb_window_t window, uint32_t tag, std::chrono::steady_clock::time_point deadline) {
+  using std::chrono::steady_clock;
+  // A wait looks up now and then whether its end was brought forward.
+  constexpr std::chrono::milliseconds slice(20);
   for (;;) {
     while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
       if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) continue;
@@ -107,10 +110,11 @@ bool FocusPing::awaitAnswer(xcb_window_t window, uint32_t tag, std::chrono::stea
       }
     }
     if (xcb_connection_has_error(connection_) != 0) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const steady_clock::time_point end = std::min(deadline, steady_clock::time_point(steady_clock::duration(latest_)));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd readable{xcb_get_file_descriptor(connection_), POLLIN, 0};
-    poll(&readable, 1, static_cast<int>(left.count()));
+    poll(&readable, 1, static_cast<int>(std::min(left, slice).count()));
   }
 }
 

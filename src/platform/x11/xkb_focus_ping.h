@@ -13,6 +13,7 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,9 @@ class FocusPing {
   // Pings the focused application and waits for its answer; false when there is no focused
   // window, it does not take pings, or it has not answered within `timeout`.
   bool pingFocus(std::chrono::milliseconds timeout);
+  // Ends every wait, the current one and those to come, by `latest` at the latest: for the end
+  // of the process, which does not wait long for an application slow to read. Safe from any thread.
+  void endWaitsBy(std::chrono::steady_clock::time_point latest) { latest_ = latest.time_since_epoch().count(); }
 
  private:
   FocusPing(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t protocols, xcb_atom_t ping);
@@ -44,6 +48,7 @@ class FocusPing {
   xcb_atom_t protocols_;
   xcb_atom_t ping_;
   uint32_t pings_ = 0;
+  std::atomic<std::chrono::steady_clock::rep> latest_ = std::chrono::steady_clock::time_point::max().time_since_epoch().count();
 };
 
 }  // namespace quorl

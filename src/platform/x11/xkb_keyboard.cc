@@ -28,6 +28,8 @@ constexpr auto keymapSettle = std::chrono::milliseconds(50);
 // has read the keys typed (see FocusPing), or has not answered for readerWait.
 constexpr auto restoreDelay = std::chrono::milliseconds(500);
 constexpr auto readerWait = std::chrono::seconds(3);
+// At the end of the process, the wait for the reader is this short.
+constexpr auto endReaderWait = std::chrono::milliseconds(200);
 // keyCharacter is asked once per key position in a burst; within this time the layout read at
 // the start of the burst still counts.
 constexpr auto layoutRecheck = std::chrono::milliseconds(20);
@@ -79,8 +81,10 @@ XkbKeyboard::~XkbKeyboard() {
 }
 
 void XkbKeyboard::releaseAll() {
-  // Keys typed just before the end still need their spare keys until they are read.
-  if (!spareKeys_.empty()) awaitReader(readerWait);
+  // Keys typed just before the end still need their spare keys until they are read, but the end
+  // does not wait long for it: every wait for the reader, other threads' too, ends soon.
+  if (ping_) ping_->endWaitsBy(steady_clock::now() + endReaderWait);
+  if (!spareKeys_.empty()) awaitReader(endReaderWait);
   std::lock_guard guard(lock_);
   released_ = true;
   for (const xkb_keycode_t key : heldModifiers_) fakeKey(key, false);
