@@ -14,7 +14,7 @@
 
 #include "../tests/fixtures/launched_app.h"
 #include "../tests/fixtures/plain_walk.h"
-#include "../tests/fixtures/quiet_workspace.h"
+#include "../tests/fixtures/no_running_applications.h"
 #include "accessibility/ax_reader.h"
 #include "platform/x11/atspi_accessibility.h"
 #include "protocol/cancellation.h"
@@ -50,7 +50,7 @@ class Fixture {
                    std::to_string(buttons)}};
   AtspiAccessibility accessibility{[](Point) { return std::nullopt; }, [](int32_t) { return false; },
                                    [] { return std::optional<int32_t>(); }, [] { return std::vector<XWindow>(); }};
-  QuietWorkspace workspace;
+  NoRunningApplications workspace;
   AXReader reader{accessibility, workspace};
   Element window = reader.window(app.pid());
 };

@@ -94,8 +94,8 @@ struct AXReader::TreeRead {
   }
 };
 
-AXReader::AXReader(Accessibility& accessibility, Workspace& workspace)
-    : accessibility_(accessibility), workspace_(workspace), systemWide_(accessibility.systemWide()) {
+AXReader::AXReader(Accessibility& accessibility, RunningApplications& applications)
+    : accessibility_(accessibility), applications_(applications), systemWide_(accessibility.systemWide()) {
   accessibility_.setMessagingTimeout(systemWide_, messagingTimeout);
 }
 
@@ -231,9 +231,9 @@ JSON AXReader::inspect(const Element& element) {
   std::optional<std::string> title = string(element, "AXTitle");
   std::string name = cleanLine(title ? title : string(element, "AXDescription"), 200);
   if (!name.empty()) result.set("name", name);
-  if (std::optional<Rect> rect = frame(element)) result.set("frame", rect->json());
+  if (std::optional<Rect> rect = frame(element)) result.set("frame", toJSON(*rect));
   if (std::optional<int32_t> pid = accessibility_.pid(element)) {
-    if (std::optional<AppRef> app = Sys::appRef(workspace_, *pid)) result.set("app", app->json());
+    if (std::optional<AppRef> app = Sys::appRef(applications_, *pid)) result.set("app", app->json());
   }
   return result;
 }

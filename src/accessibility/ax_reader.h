@@ -24,9 +24,9 @@ namespace quorl {
 class AXReader {
  public:
   // Creates the system-wide element and gives it the 1.5 s messaging time-out, the default of
-  // every accessibility call the process makes. The workspace names the application of an
-  // inspected element.
-  AXReader(Accessibility& accessibility, Workspace& workspace);
+  // every accessibility call the process makes. The running applications name the
+  // application of an inspected element.
+  AXReader(Accessibility& accessibility, RunningApplications& applications);
   AXReader(const AXReader&) = delete;
   AXReader& operator=(const AXReader&) = delete;
 
@@ -73,7 +73,7 @@ class AXReader {
   struct TreeRead;
 
   Accessibility& accessibility_;
-  Workspace& workspace_;
+  RunningApplications& applications_;
   Element systemWide_;
   // The adopted snapshot: the element whose handle is i is elements[i], read with roles[i].
   Snapshot current_;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <unordered_map>
 
-#include "accessibility/clean_line.h"
+#include "text/clean_line.h"
 
 namespace quorl {
 namespace {

@@ -1,11 +1,11 @@
 #include <string>
 
-#include "accessibility/clean_line.h"
 #include "apps/sys.h"
+#include "commands/capture.h"
 #include "commands/request_params.h"
 #include "commands/system_handler.h"
 #include "protocol/helper_error.h"
-#include "screen/capture.h"
+#include "text/clean_line.h"
 
 namespace quorl {
 

@@ -2,13 +2,13 @@
 #include <string>
 #include <tuple>
 
-#include "accessibility/clean_line.h"
 #include "apps/sys.h"
 #include "commands/refuse_if.h"
 #include "commands/request_params.h"
 #include "commands/system_handler.h"
 #include "protocol/helper_error.h"
 #include "protocol/refused.h"
+#include "text/clean_line.h"
 
 namespace quorl {
 namespace {
@@ -41,7 +41,7 @@ JSON SystemHandler::click(const Request& request, const Cancellation& cancel) {
   const Receivers to = receivers(allowed);
   deliver("another app is in the way", [&] { poster_.click(point, right, intParam(request, "count").value_or(1), to); });
 
-  JSON result = JSON::object({{"kind", kind}, {"at", point.json()}});
+  JSON result = JSON::object({{"kind", kind}, {"at", toJSON(point)}});
   if (!element.empty()) {
     std::optional<std::string> label = ax_.string(element, "AXTitle");
     if (!label) label = ax_.string(element, "AXDescription");
@@ -84,14 +84,14 @@ JSON SystemHandler::scroll(const Request& request, const Cancellation& cancel) {
   const int sign = direction == "up" || direction == "left" ? 1 : -1;
   const Receivers to = receivers(allowed);
   deliver("another app is in the way", [&] { poster_.scroll(distance, lines.has_value(), vertical, sign, cancel, to); });
-  return JSON::object({{"at", point.json()}});
+  return JSON::object({{"at", toJSON(point)}});
 }
 
 JSON SystemHandler::drag(const Request& request, const Cancellation& cancel) {
   needInputReady();
   const AllowedSet allowed = quorl::allowed(request);
-  std::optional<Point> from = Point::from(param(request, "from"));
-  std::optional<Point> to = Point::from(param(request, "to"));
+  std::optional<Point> from = pointFrom(param(request, "from"));
+  std::optional<Point> to = pointFrom(param(request, "to"));
   if (!from || !to) throw HelperError::badRequest("from and to need x and y", request.id);
 
   // No drag is on the safe lists.

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <string>
 
-#include "accessibility/clean_line.h"
 #include "accessibility/outline.h"
 #include "accessibility/roles.h"
 #include "apps/sys.h"
@@ -9,6 +8,7 @@
 #include "commands/system_handler.h"
 #include "protocol/helper_error.h"
 #include "protocol/refused.h"
+#include "text/clean_line.h"
 #include "text/unicode_text.h"
 
 namespace quorl {

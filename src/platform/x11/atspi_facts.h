@@ -12,9 +12,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/coordinates.h"
 #include "platform/x11/atspi_bus.h"
 #include "platform/x11/atspi_roles.h"
-#include "screen/geometry.h"
 
 namespace quorl {
 
