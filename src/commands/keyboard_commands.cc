@@ -64,7 +64,6 @@ bool SystemHandler::waitFocus(const Element& element) {
 }
 
 JSON SystemHandler::type(const Request& request, const Cancellation& cancel) {
-  needInputReady();
   const AllowedSet allowed = quorl::allowed(request);
   const JSON* textParam = param(request, "text");
   if (!textParam || !textParam->isString()) throw HelperError::badRequest("text is required", request.id);
@@ -127,8 +126,7 @@ JSON SystemHandler::type(const Request& request, const Cancellation& cancel) {
   return JSON::object({{"chars", chars}});
 }
 
-JSON SystemHandler::key(const Request& request) {
-  needInputReady();
+JSON SystemHandler::key(const Request& request, const Cancellation&) {
   const AllowedSet allowed = quorl::allowed(request);
   const std::string combo = requiredString(request, "key");
   // The layout is read anew each time, so a change of keyboard layout counts at once.

@@ -19,7 +19,6 @@ constexpr double defaultPageHeight = 600;
 }  // namespace
 
 JSON SystemHandler::click(const Request& request, const Cancellation& cancel) {
-  needInputReady();
   const AllowedSet allowed = quorl::allowed(request);
   Element element;
   Point point;
@@ -52,7 +51,6 @@ JSON SystemHandler::click(const Request& request, const Cancellation& cancel) {
 }
 
 JSON SystemHandler::scroll(const Request& request, const Cancellation& cancel) {
-  needInputReady();
   const AllowedSet allowed = quorl::allowed(request);
   const std::string direction = requiredString(request, "direction");
   if (direction != "up" && direction != "down" && direction != "left" && direction != "right") {
@@ -88,7 +86,6 @@ JSON SystemHandler::scroll(const Request& request, const Cancellation& cancel) {
 }
 
 JSON SystemHandler::drag(const Request& request, const Cancellation& cancel) {
-  needInputReady();
   const AllowedSet allowed = quorl::allowed(request);
   std::optional<Point> from = pointFrom(param(request, "from"));
   std::optional<Point> to = pointFrom(param(request, "to"));

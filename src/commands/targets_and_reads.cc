@@ -31,7 +31,6 @@ std::string firstCharacters(std::string_view text, std::size_t count) {
 }  // namespace
 
 JSON SystemHandler::read(const Request& request, const Cancellation& cancel) {
-  requireAccessibility();
   const AllowedSet allowed = quorl::allowed(request);
   const auto [pid, app] = readTarget(allowed);
   Element window = ax_.window(pid);
@@ -84,7 +83,7 @@ std::pair<int32_t, AppRef> SystemHandler::readTarget(const AllowedSet& allowed) 
   throw Refused(Refusal::noApp(), "no allowed app has a window on screen");
 }
 
-JSON SystemHandler::inspect(const Request& request) {
+JSON SystemHandler::inspect(const Request& request, const Cancellation&) {
   const AllowedSet allowed = quorl::allowed(request);
   std::optional<int64_t> ref = intParam(request, "ref");
   if (!ref || *ref < 1) throw HelperError::badRequest("ref must be a positive integer", request.id);
@@ -93,7 +92,7 @@ JSON SystemHandler::inspect(const Request& request) {
   return ax_.inspect(element);
 }
 
-JSON SystemHandler::inspectAt(const Request& request) {
+JSON SystemHandler::inspectAt(const Request& request, const Cancellation&) {
   std::optional<Point> point = pointParam(request);
   if (!point) throw HelperError::badRequest("x and y are required", request.id);
   Element element = elementAt(*point);
@@ -101,7 +100,7 @@ JSON SystemHandler::inspectAt(const Request& request) {
   return ax_.inspect(element);
 }
 
-JSON SystemHandler::inspectFocused() {
+JSON SystemHandler::inspectFocused(const Request&, const Cancellation&) {
   std::optional<Element> focus = ax_.focus();
   if (!focus) {
     throw HelperError(HelperError::Code::failed,
