@@ -44,12 +44,12 @@ Element asElement(const std::optional<AXValue>& value) {
   return {};
 }
 
+}  // namespace
+
 HelperError staleRef(int64_t ref, std::string_view problem) {
   return HelperError(HelperError::Code::staleRef,
                      "[ref=" + std::to_string(ref) + "] " + std::string(problem) + ": read the window again");
 }
-
-}  // namespace
 
 // One run of `tree`: the node budget and the element and role lists it fills in pre-order.
 struct AXReader::TreeRead {

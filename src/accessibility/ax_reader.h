@@ -16,10 +16,15 @@
 #include "accessibility/outline.h"
 #include "platform/platform.h"
 #include "protocol/cancellation.h"
+#include "protocol/helper_error.h"
 #include "protocol/json.h"
 #include "screen/geometry.h"
 
 namespace quorl {
+
+// The error of a ref that no longer names what the outline showed: "[ref=N] <problem>: read the
+// window again".
+HelperError staleRef(int64_t ref, std::string_view problem);
 
 class AXReader {
  public:

@@ -19,11 +19,6 @@ constexpr int64_t readMaxNodes = 4000;
 constexpr int64_t defaultMaxChars = 20000;
 constexpr int64_t largestMaxChars = 200000;
 
-HelperError staleRef(int64_t ref, std::string_view why) {
-  return HelperError(HelperError::Code::staleRef,
-                     "[ref=" + std::to_string(ref) + "] " + std::string(why) + ": read the window again");
-}
-
 std::string firstCharacters(std::string_view text, std::size_t count) {
   return std::string(graphemePrefix(text, count));
 }
