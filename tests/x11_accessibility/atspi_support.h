@@ -105,7 +105,7 @@ class BusMonitor {
     std::vector<std::string> args{"dbus-monitor", "--address", address};
     g_variant_unref(reply);
     const int log = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (log < 0) throw std::runtime_error("cannot open " + path_);
+    if (log < 0) throw std::runtime_error("cannot open " + path_.string());
     pid_ = startProgram(std::move(args), {.output = log});
     close(log);
     if (pid_ < 0) throw std::runtime_error("cannot start dbus-monitor");
