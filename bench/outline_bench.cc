@@ -4,6 +4,7 @@
 #include <string>
 
 #include "accessibility/outline.h"
+#include "outline_timing.h"
 #include "text/unicode_text.h"
 
 namespace quorl {
@@ -65,14 +66,7 @@ AXNode window(int64_t nodes) {
 
 void renderOutlineOfDeepWindow(benchmark::State& state) {
   const AXNode root = window(state.range(0));
-  const OutlineCaps caps{.maxDepth = 40, .maxNodes = 4000, .maxChars = state.range(1)};
-  Outline outline;
-  for (auto _ : state) {
-    outline = renderOutline(root, "Benchmark", caps);
-    benchmark::DoNotOptimize(outline);
-  }
-  state.counters["refs"] = static_cast<double>(outline.refs.size());
-  state.counters["textBytes"] = static_cast<double>(outline.text.size());
+  bench::timeRenderOutline(state, root, "Benchmark", {.maxDepth = 40, .maxNodes = 4000, .maxChars = state.range(1)});
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(renderOutlineOfDeepWindow)->Args({4000, 20000})->Args({4000, 200000})->Unit(benchmark::kMicrosecond);

@@ -14,6 +14,7 @@
 #include "accessibility/outline.h"
 #include "commands/system_handler.h"
 #include "mail_scene.h"
+#include "outline_timing.h"
 #include "platform/sim/sim_desktop.h"
 #include "protocol/cancellation.h"
 #include "protocol/request.h"
@@ -65,15 +66,7 @@ BENCHMARK(BM_ReadTree)->Unit(benchmark::kMillisecond);
 
 void BM_RenderOutline(benchmark::State& state) {
   MailDesk desk;
-  const AXNode root = desk.tree();
-  const OutlineCaps caps = readCaps(state.range(0));
-  Outline outline;
-  for (auto _ : state) {
-    outline = renderOutline(root, "Mail", caps);
-    benchmark::DoNotOptimize(outline);
-  }
-  state.counters["refs"] = static_cast<double>(outline.refs.size());
-  state.counters["text_bytes"] = static_cast<double>(outline.text.size());
+  bench::timeRenderOutline(state, desk.tree(), "Mail", readCaps(state.range(0)));
 }
 BENCHMARK(BM_RenderOutline)->ArgName("maxChars")->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "commands/capture.h"
 #include "guard/guard.h"
 #include "mail_scene.h"
 #include "platform/sim/sim_desktop.h"
 #include "protocol/cancellation.h"
-#include "screen/capture.h"
 #include "screen/png.h"
 
 namespace quorl {

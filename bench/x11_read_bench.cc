@@ -19,7 +19,7 @@
 
 #include "../tests/fixtures/launched_app.h"
 #include "../tests/fixtures/plain_walk.h"
-#include "../tests/fixtures/quiet_workspace.h"
+#include "../tests/fixtures/no_running_applications.h"
 #include "accessibility/ax_reader.h"
 #include "platform/x11/atspi_accessibility.h"
 #include "protocol/cancellation.h"
@@ -76,7 +76,7 @@ class Fixture {
   LaunchedApp app;
   AtspiAccessibility accessibility{[](Point) { return std::nullopt; }, [](int32_t) { return false; },
                                    [] { return std::optional<int32_t>(); }, [] { return std::vector<XWindow>(); }};
-  QuietWorkspace workspace;
+  NoRunningApplications workspace;
   AXReader reader{accessibility, workspace};
   Element window = reader.window(app.pid());
 };

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "../tests/fixtures/changing_app.h"
-#include "../tests/fixtures/quiet_workspace.h"
+#include "../tests/fixtures/no_running_applications.h"
 #include "accessibility/ax_reader.h"
 #include "accessibility/outline.h"
 #include "platform/x11/atspi_accessibility.h"
@@ -37,7 +37,7 @@ struct Port {
   AtspiAccessibility accessibility{[](Point) { return std::nullopt; }, [](int32_t) { return false; },
                                    [] { return std::optional<int32_t>(); },
                                    [this] { return listWindows(*connection); }};
-  QuietWorkspace workspace;
+  NoRunningApplications workspace;
   AXReader reader{accessibility, workspace};
 };
 

@@ -45,12 +45,12 @@ Element asElement(const std::optional<AXValue>& value) {
   return {};
 }
 
+}  // namespace
+
 HelperError staleRef(int64_t ref, std::string_view problem) {
   return HelperError(HelperError::Code::staleRef,
                      "[ref=" + std::to_string(ref) + "] " + std::string(problem) + ": read the window again");
 }
-
-}  // namespace
 
 // One run of `tree`: the node budget and the element and role lists it fills in pre-order.
 struct AXReader::TreeRead {
@@ -95,8 +95,8 @@ struct AXReader::TreeRead {
   }
 };
 
-AXReader::AXReader(Accessibility& accessibility, Workspace& workspace)
-    : accessibility_(accessibility), workspace_(workspace), systemWide_(accessibility.systemWide()) {
+AXReader::AXReader(Accessibility& accessibility, RunningApplications& applications)
+    : accessibility_(accessibility), applications_(applications), systemWide_(accessibility.systemWide()) {
   accessibility_.setMessagingTimeout(systemWide_, messagingTimeout);
 }
 
@@ -234,9 +234,9 @@ JSON AXReader::inspect(const Element& element) {
   std::optional<std::string> title = string(element, ax_attribute::title);
   std::string name = cleanLine(title ? title : string(element, ax_attribute::description), 200);
   if (!name.empty()) result.set("name", name);
-  if (std::optional<Rect> rect = frame(element)) result.set("frame", rect->json());
+  if (std::optional<Rect> rect = frame(element)) result.set("frame", toJSON(*rect));
   if (std::optional<int32_t> pid = accessibility_.pid(element)) {
-    if (std::optional<AppRef> app = Sys::appRef(workspace_, *pid)) result.set("app", app->json());
+    if (std::optional<AppRef> app = Sys::appRef(applications_, *pid)) result.set("app", app->json());
   }
   return result;
 }

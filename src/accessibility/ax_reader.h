@@ -16,17 +16,22 @@
 #include "accessibility/outline.h"
 #include "platform/platform.h"
 #include "protocol/cancellation.h"
+#include "protocol/helper_error.h"
 #include "protocol/json.h"
 #include "screen/geometry.h"
 
 namespace quorl {
 
+// The error of a ref that no longer names what the outline showed: "[ref=N] <problem>: read the
+// window again".
+HelperError staleRef(int64_t ref, std::string_view problem);
+
 class AXReader {
  public:
   // Creates the system-wide element and gives it the 1.5 s messaging time-out, the default of
-  // every accessibility call the process makes. The workspace names the application of an
-  // inspected element.
-  AXReader(Accessibility& accessibility, Workspace& workspace);
+  // every accessibility call the process makes. The running applications name the
+  // application of an inspected element.
+  AXReader(Accessibility& accessibility, RunningApplications& applications);
   AXReader(const AXReader&) = delete;
   AXReader& operator=(const AXReader&) = delete;
 
@@ -73,7 +78,7 @@ class AXReader {
   struct TreeRead;
 
   Accessibility& accessibility_;
-  Workspace& workspace_;
+  RunningApplications& applications_;
   Element systemWide_;
   // The adopted snapshot: the element whose handle is i is elements[i], read with roles[i].
   Snapshot current_;

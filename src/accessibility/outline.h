@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "accessibility/ax_node.h"
-#include "accessibility/clean_line.h"
 #include "accessibility/roles.h"
+#include "text/clean_line.h"
 
 namespace quorl {
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <unordered_map>
 
-#include "accessibility/clean_line.h"
 #include "platform/ax_names.h"
+#include "text/clean_line.h"
 
 namespace quorl {
 namespace {

@@ -4,13 +4,13 @@
 #include <array>
 #include <utility>
 
-#include "accessibility/clean_line.h"
-#include "apps/blocking.h"
 #include "apps/sys.h"
 #include "platform/ax_names.h"
+#include "platform/blocking.h"
 #include "protocol/helper_error.h"
 #include "screen/base64.h"
 #include "screen/png.h"
+#include "text/clean_line.h"
 #include "text/unicode_text.h"
 
 namespace quorl {

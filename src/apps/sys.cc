@@ -5,7 +5,7 @@
 
 namespace quorl::Sys {
 
-std::vector<WindowInfo> windows(WindowServer& server, Workspace& workspace) {
+std::vector<WindowInfo> windows(WindowServer& server, RunningApplications& applications) {
   // A process with many windows is looked up once; a miss is remembered too.
   std::map<int32_t, std::optional<std::string>> bundleIds;
   std::vector<WindowInfo> list;
@@ -13,7 +13,7 @@ std::vector<WindowInfo> windows(WindowServer& server, Workspace& workspace) {
     if (!raw.pid || !raw.bounds) continue;
     auto [entry, isNew] = bundleIds.try_emplace(*raw.pid);
     if (isNew) {
-      if (std::optional<RunningApp> app = workspace.runningApplication(*raw.pid)) {
+      if (std::optional<RunningApp> app = applications.runningApplication(*raw.pid)) {
         entry->second = app->bundleId;
       }
     }
@@ -30,21 +30,21 @@ std::vector<WindowInfo> windows(WindowServer& server, Workspace& workspace) {
   return list;
 }
 
-std::optional<AppRef> appRef(Workspace& workspace, int32_t pid) {
-  std::optional<RunningApp> app = workspace.runningApplication(pid);
+std::optional<AppRef> appRef(RunningApplications& applications, int32_t pid) {
+  std::optional<RunningApp> app = applications.runningApplication(pid);
   if (!app || !app->bundleId) return std::nullopt;
   return AppRef{*app->bundleId, app->name.value_or(*app->bundleId)};
 }
 
-std::optional<RunningApp> frontApp(Workspace& workspace, MainThread& mainThread) {
+std::optional<RunningApp> frontApp(RunningApplications& applications, MainThread& mainThread) {
   std::optional<RunningApp> front;
-  mainThread.runSync([&] { front = workspace.frontApplication(); });
+  mainThread.runSync([&] { front = applications.frontApplication(); });
   return front;
 }
 
-Receivers receivers(const AllowedSet& allowed, Workspace& workspace, MainThread& mainThread) {
+Receivers receivers(const AllowedSet& allowed, RunningApplications& applications, MainThread& mainThread) {
   std::vector<RunningApp> running;
-  mainThread.runSync([&] { running = workspace.runningApplications(); });
+  mainThread.runSync([&] { running = applications.runningApplications(); });
   Receivers pids;
   for (const RunningApp& app : running) {
     if (!app.terminated && app.bundleId && allowed.contains(*app.bundleId)) pids.push_back(app.pid);
@@ -52,9 +52,9 @@ Receivers receivers(const AllowedSet& allowed, Workspace& workspace, MainThread&
   return pids;
 }
 
-bool screenLocked(WindowServer& server, Workspace& workspace, MainThread& mainThread) {
+bool screenLocked(WindowServer& server, RunningApplications& applications, MainThread& mainThread) {
   if (server.sessionLocked() == true) return true;
-  std::optional<RunningApp> front = frontApp(workspace, mainThread);
+  std::optional<RunningApp> front = frontApp(applications, mainThread);
   if (front && front->bundleId) {
     const std::string& bundleId = *front->bundleId;
     if (bundleId.starts_with("com.apple.ScreenSaver")) return true;
@@ -75,8 +75,8 @@ std::vector<DisplayInfo> displays(WindowServer& server) {
   return list;
 }
 
-JSON osVersion(Workspace& workspace) {
-  OSVersion version = workspace.osVersion();
+JSON osVersion(Host& host) {
+  OSVersion version = host.osVersion();
   return JSON::object({{"major", version.major}, {"minor", version.minor}, {"patch", version.patch}});
 }
 

@@ -17,21 +17,21 @@ namespace quorl::Sys {
 
 // On-screen windows without desktop elements, front to back; windows without an owner pid or
 // bounds are left out, and each process's bundle id is looked up once per call.
-std::vector<WindowInfo> windows(WindowServer& server, Workspace& workspace);
+std::vector<WindowInfo> windows(WindowServer& server, RunningApplications& applications);
 // The application of a process with a bundle id; the name falls back to the bundle id.
-std::optional<AppRef> appRef(Workspace& workspace, int32_t pid);
+std::optional<AppRef> appRef(RunningApplications& applications, int32_t pid);
 // The frontmost application, read on the main thread.
-std::optional<RunningApp> frontApp(Workspace& workspace, MainThread& mainThread);
+std::optional<RunningApp> frontApp(RunningApplications& applications, MainThread& mainThread);
 // The processes of the running applications whose bundle id is in `allowed`, read on the main
 // thread: the windows input may reach.
-Receivers receivers(const AllowedSet& allowed, Workspace& workspace, MainThread& mainThread);
+Receivers receivers(const AllowedSet& allowed, RunningApplications& applications, MainThread& mainThread);
 // The session shows the lock screen, the screen saver or the login window, or the main display
 // sleeps.
-bool screenLocked(WindowServer& server, Workspace& workspace, MainThread& mainThread);
+bool screenLocked(WindowServer& server, RunningApplications& applications, MainThread& mainThread);
 // The active displays in the platform's order, with the scale of their current mode (1 when
 // unreadable).
 std::vector<DisplayInfo> displays(WindowServer& server);
 // {"major", "minor", "patch"}.
-JSON osVersion(Workspace& workspace);
+JSON osVersion(Host& host);
 
 }  // namespace quorl::Sys

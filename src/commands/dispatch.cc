@@ -1,11 +1,12 @@
 #include <string>
 
-#include "accessibility/clean_line.h"
 #include "apps/sys.h"
+#include "commands/capture.h"
 #include "commands/request_params.h"
 #include "commands/system_handler.h"
 #include "protocol/helper_error.h"
-#include "screen/capture.h"
+#include "protocol/refused.h"
+#include "text/clean_line.h"
 
 namespace quorl {
 
@@ -15,30 +16,29 @@ SystemHandler::SystemHandler(Platform platform)
       poster_(platform_.input, platform_.clock),
       apps_(platform_) {}
 
-// Names match exactly, letter case and spaces included.
+// Names match exactly, letter case and spaces included. The screen capture checks its own
+// permission and the lock after reading its parameters, so it passes no gate here.
 const std::vector<SystemHandler::Command>& SystemHandler::commands() {
   using H = SystemHandler;
-  using R = const Request&;
-  using C = Cancellation&;
   static const std::vector<Command> table = {
-      {"hello", false, [](H& h, R, C) { return h.hello(); }},
-      {"facts", false, [](H& h, R, C) { return h.facts().value_or(JSON::object()); }},
-      {"apps", false, [](H& h, R, C) { return h.apps_.list(); }},
-      {"app_info", false, [](H& h, R r, C) { return h.appInfo(r); }},
-      {"open", true, [](H& h, R r, C) { return h.apps_.open(requiredString(r, "bundleId")); }},
-      {"activate", true, [](H& h, R r, C) { return h.apps_.activate(requiredString(r, "bundleId"), false); }},
-      {"capture", false, [](H& h, R r, C c) { return capture(h.platform_, allowed(r), c, captureLimits(r)); }},
-      {"read", false, [](H& h, R r, C c) { return h.read(r, c); }},
-      {"inspect", true, [](H& h, R r, C) { return h.inspect(r); }},
-      {"inspect_at", true, [](H& h, R r, C) { return h.inspectAt(r); }},
-      {"inspect_focused", true, [](H& h, R, C) { return h.inspectFocused(); }},
-      {"click", false, [](H& h, R r, C c) { return h.click(r, c); }},
-      {"type", false, [](H& h, R r, C c) { return h.type(r, c); }},
-      {"key", false, [](H& h, R r, C) { return h.key(r); }},
-      {"scroll", false, [](H& h, R r, C c) { return h.scroll(r, c); }},
-      {"drag", false, [](H& h, R r, C c) { return h.drag(r, c); }},
-      {"forget", false, [](H& h, R, C) { return h.forget(); }},
-      {"request_permission", false, [](H& h, R r, C) { return h.requestPermission(r); }},
+      {"hello", Gate::none, &H::hello},
+      {"facts", Gate::none, &H::snapshot},
+      {"apps", Gate::none, &H::listApps},
+      {"app_info", Gate::none, &H::appInfo},
+      {"open", Gate::accessibility, &H::open},
+      {"activate", Gate::accessibility, &H::activate},
+      {"capture", Gate::none, &H::captureScreen},
+      {"read", Gate::accessibility, &H::read},
+      {"inspect", Gate::accessibility, &H::inspect},
+      {"inspect_at", Gate::accessibility, &H::inspectAt},
+      {"inspect_focused", Gate::accessibility, &H::inspectFocused},
+      {"click", Gate::inputReady, &H::click},
+      {"type", Gate::inputReady, &H::type},
+      {"key", Gate::inputReady, &H::key},
+      {"scroll", Gate::inputReady, &H::scroll},
+      {"drag", Gate::inputReady, &H::drag},
+      {"forget", Gate::none, &H::forget},
+      {"request_permission", Gate::none, &H::requestPermission},
   };
   return table;
 }
@@ -46,19 +46,34 @@ const std::vector<SystemHandler::Command>& SystemHandler::commands() {
 JSON SystemHandler::handle(const Request& request, Cancellation& cancel) {
   for (const Command& command : commands()) {
     if (command.name != request.cmd) continue;
-    if (command.gated) requireAccessibility();
-    return command.run(*this, request, cancel);
+    passGate(command.gate);
+    return (this->*command.run)(request, cancel);
   }
   throw HelperError(HelperError::Code::unknownCommand, "unknown command " + request.cmd);
 }
 
-JSON SystemHandler::hello() {
+void SystemHandler::passGate(Gate gate) {
+  if (gate == Gate::none) return;
+  if (!platform_.accessibility.isTrusted()) {
+    throw Refused(Refusal::permissionMissing("accessibility"), "Accessibility is off");
+  }
+  if (gate == Gate::inputReady &&
+      Sys::screenLocked(platform_.windowServer, platform_.workspace, platform_.mainThread)) {
+    throw Refused(Refusal::screenLocked(), "the screen is locked");
+  }
+}
+
+JSON SystemHandler::hello(const Request&, const Cancellation&) {
   return JSON::object({{"protocol", helperProtocolVersion},
                        {"os", Sys::osVersion(platform_.workspace)},
                        {"name", cleanLine(platform_.workspace.hostName(), 200)}});
 }
 
-JSON SystemHandler::appInfo(const Request& request) {
+JSON SystemHandler::snapshot(const Request&, const Cancellation&) { return facts().value_or(JSON::object()); }
+
+JSON SystemHandler::listApps(const Request&, const Cancellation&) { return apps_.list(); }
+
+JSON SystemHandler::appInfo(const Request& request, const Cancellation&) {
   std::optional<JSON> info = apps_.info(requiredString(request, "app"));
   if (!info || !info->isObject()) return JSON::object({{"found", false}});
   info->set("found", true);
@@ -67,13 +82,25 @@ JSON SystemHandler::appInfo(const Request& request) {
 
 // Every ref handed out so far goes stale and the facts lose the agent pointer; the pending read
 // and the time of the last post stay.
-JSON SystemHandler::forget() {
+JSON SystemHandler::open(const Request& request, const Cancellation&) {
+  return apps_.open(requiredString(request, "bundleId"));
+}
+
+JSON SystemHandler::activate(const Request& request, const Cancellation&) {
+  return apps_.activate(requiredString(request, "bundleId"), false);
+}
+
+JSON SystemHandler::captureScreen(const Request& request, const Cancellation& cancel) {
+  return capture(platform_, allowed(request), cancel, captureLimits(request));
+}
+
+JSON SystemHandler::forget(const Request&, const Cancellation&) {
   ax_.forget();
   poster_.forgetPointer();
   return JSON::object();
 }
 
-JSON SystemHandler::requestPermission(const Request& request) {
+JSON SystemHandler::requestPermission(const Request& request, const Cancellation&) {
   const JSON* value = param(request, "permission");
   const std::string* permission = value ? value->asString() : nullptr;
   if (permission && *permission == "accessibility") {

@@ -6,19 +6,6 @@
 
 namespace quorl {
 
-void SystemHandler::requireAccessibility() {
-  if (!platform_.accessibility.isTrusted()) {
-    throw Refused(Refusal::permissionMissing("accessibility"), "Accessibility is off");
-  }
-}
-
-void SystemHandler::needInputReady() {
-  requireAccessibility();
-  if (Sys::screenLocked(platform_.windowServer, platform_.workspace, platform_.mainThread)) {
-    throw Refused(Refusal::screenLocked(), "the screen is locked");
-  }
-}
-
 void SystemHandler::ensureAllowed(const Element& element, const AllowedSet& allowed) {
   std::optional<AppRef> app = appOf(element);
   if (app && allowed.contains(app->bundleId)) return;

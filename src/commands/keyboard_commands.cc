@@ -66,7 +66,6 @@ bool SystemHandler::waitFocus(const Element& element) {
 }
 
 JSON SystemHandler::type(const Request& request, const Cancellation& cancel) {
-  needInputReady();
   const AllowedSet allowed = quorl::allowed(request);
   const JSON* textParam = param(request, "text");
   if (!textParam || !textParam->isString()) throw HelperError::badRequest("text is required", request.id);
@@ -130,8 +129,7 @@ JSON SystemHandler::type(const Request& request, const Cancellation& cancel) {
   return JSON::object({{"chars", chars}});
 }
 
-JSON SystemHandler::key(const Request& request) {
-  needInputReady();
+JSON SystemHandler::key(const Request& request, const Cancellation&) {
   const AllowedSet allowed = quorl::allowed(request);
   const std::string combo = requiredString(request, "key");
   // The layout is read anew each time, so a change of keyboard layout counts at once.

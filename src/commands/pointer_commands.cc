@@ -2,7 +2,6 @@
 #include <string>
 #include <tuple>
 
-#include "accessibility/clean_line.h"
 #include "apps/sys.h"
 #include "commands/refuse_if.h"
 #include "commands/request_params.h"
@@ -10,6 +9,7 @@
 #include "platform/ax_names.h"
 #include "protocol/helper_error.h"
 #include "protocol/refused.h"
+#include "text/clean_line.h"
 
 namespace quorl {
 namespace {
@@ -20,7 +20,6 @@ constexpr double defaultPageHeight = 600;
 }  // namespace
 
 JSON SystemHandler::click(const Request& request, const Cancellation& cancel) {
-  needInputReady();
   const AllowedSet allowed = quorl::allowed(request);
   Element element;
   Point point;
@@ -42,7 +41,7 @@ JSON SystemHandler::click(const Request& request, const Cancellation& cancel) {
   const Receivers to = receivers(allowed);
   deliver("another app is in the way", [&] { poster_.click(point, right, intParam(request, "count").value_or(1), to); });
 
-  JSON result = JSON::object({{"kind", kind}, {"at", point.json()}});
+  JSON result = JSON::object({{"kind", kind}, {"at", toJSON(point)}});
   if (!element.empty()) {
     std::optional<std::string> label = ax_.string(element, ax_attribute::title);
     if (!label) label = ax_.string(element, ax_attribute::description);
@@ -53,7 +52,6 @@ JSON SystemHandler::click(const Request& request, const Cancellation& cancel) {
 }
 
 JSON SystemHandler::scroll(const Request& request, const Cancellation& cancel) {
-  needInputReady();
   const AllowedSet allowed = quorl::allowed(request);
   const std::string direction = requiredString(request, "direction");
   if (direction != "up" && direction != "down" && direction != "left" && direction != "right") {
@@ -85,14 +83,13 @@ JSON SystemHandler::scroll(const Request& request, const Cancellation& cancel) {
   const int sign = direction == "up" || direction == "left" ? 1 : -1;
   const Receivers to = receivers(allowed);
   deliver("another app is in the way", [&] { poster_.scroll(distance, lines.has_value(), vertical, sign, cancel, to); });
-  return JSON::object({{"at", point.json()}});
+  return JSON::object({{"at", toJSON(point)}});
 }
 
 JSON SystemHandler::drag(const Request& request, const Cancellation& cancel) {
-  needInputReady();
   const AllowedSet allowed = quorl::allowed(request);
-  std::optional<Point> from = Point::from(param(request, "from"));
-  std::optional<Point> to = Point::from(param(request, "to"));
+  std::optional<Point> from = pointFrom(param(request, "from"));
+  std::optional<Point> to = pointFrom(param(request, "to"));
   if (!from || !to) throw HelperError::badRequest("from and to need x and y", request.id);
 
   // No drag is on the safe lists.

@@ -40,7 +40,7 @@ std::optional<Point> pointParam(const Request& request) {
   for (std::string_view key : {"x", "y"}) {
     if (const JSON* value = param(request, key)) xy.set(std::string(key), *value);
   }
-  return Point::from(&xy);
+  return pointFrom(&xy);
 }
 
 CaptureLimits captureLimits(const Request& request) {

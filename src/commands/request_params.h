@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "commands/capture.h"
 #include "guard/guard.h"
 #include "protocol/json.h"
 #include "protocol/request.h"
-#include "screen/capture.h"
 #include "screen/geometry.h"
 
 namespace quorl {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The one request handler: routes each command by name to its operation, behind the accessibility
-// gate where a command needs it, and gathers the facts snapshot after every request.
+// The one request handler: routes each command by name to its operation, behind the gate the
+// command's row names, and gathers the facts snapshot after every request.
 
 #include <cstdint>
 #include <functional>
@@ -34,20 +34,37 @@ class SystemHandler : public RequestHandler {
   // Always answers a snapshot.
   std::optional<JSON> facts() override;
 
- private:
+  // What must hold before a command runs; a command refused there has read none of its
+  // parameters and done nothing.
+  enum class Gate {
+    none,
+    // The process may use accessibility.
+    accessibility,
+    // Accessibility, and the screen is not locked: input can be posted.
+    inputReady,
+  };
+  using Operation = JSON (SystemHandler::*)(const Request&, const Cancellation&);
   struct Command {
     std::string_view name;
-    // Refused before anything else runs when the process may not use accessibility.
-    bool gated;
-    JSON (*run)(SystemHandler&, const Request&, Cancellation&);
+    Gate gate;
+    Operation run;
   };
+  // Every command, matched by exact name.
   static const std::vector<Command>& commands();
 
+ private:
+  void passGate(Gate gate);
+
   // Commands answered by the dispatcher itself.
-  JSON hello();
-  JSON appInfo(const Request& request);
-  JSON forget();
-  JSON requestPermission(const Request& request);
+  JSON hello(const Request& request, const Cancellation& cancel);
+  JSON snapshot(const Request& request, const Cancellation& cancel);
+  JSON listApps(const Request& request, const Cancellation& cancel);
+  JSON appInfo(const Request& request, const Cancellation& cancel);
+  JSON open(const Request& request, const Cancellation& cancel);
+  JSON activate(const Request& request, const Cancellation& cancel);
+  JSON captureScreen(const Request& request, const Cancellation& cancel);
+  JSON forget(const Request& request, const Cancellation& cancel);
+  JSON requestPermission(const Request& request, const Cancellation& cancel);
 
   // Looking at windows and elements.
   JSON read(const Request& request, const Cancellation& cancel);
@@ -55,9 +72,9 @@ class SystemHandler : public RequestHandler {
   // Fails the read of an application for which the reader found no window: no window on screen
   // (refused, noApp), or windows without an accessibility tree (failed, saying how to go on).
   [[noreturn]] void noWindowToRead(int32_t pid, const AppRef& app);
-  JSON inspect(const Request& request);
-  JSON inspectAt(const Request& request);
-  JSON inspectFocused();
+  JSON inspect(const Request& request, const Cancellation& cancel);
+  JSON inspectAt(const Request& request, const Cancellation& cancel);
+  JSON inspectFocused(const Request& request, const Cancellation& cancel);
   // A ref's live element and the centre of its frame, checked to be what a click there reaches.
   std::pair<Element, Point> target(int64_t ref, const AllowedSet& allowed);
   std::optional<Rect> frameAfterScrolling(const Element& element, const std::optional<Rect>& before);
@@ -67,7 +84,7 @@ class SystemHandler : public RequestHandler {
   JSON scroll(const Request& request, const Cancellation& cancel);
   JSON drag(const Request& request, const Cancellation& cancel);
   JSON type(const Request& request, const Cancellation& cancel);
-  JSON key(const Request& request);
+  JSON key(const Request& request, const Cancellation& cancel);
   GuardFacts keyFacts();
   // The guard on keyboard input into what has the focus now: refuses with `message`, or, where the
   // focus cannot be read, with a message that says so.
@@ -76,8 +93,6 @@ class SystemHandler : public RequestHandler {
   bool waitFocus(const Element& element);
 
   // Checks shared by the commands that act on or look at an element.
-  void requireAccessibility();
-  void needInputReady();
   void ensureAllowed(const Element& element, const AllowedSet& allowed);
   bool safeOnly(const Request& request, const Element& element);
   GuardFacts pointerFacts(Point point);

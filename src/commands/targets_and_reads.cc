@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <string>
 
-#include "accessibility/clean_line.h"
 #include "accessibility/outline.h"
 #include "accessibility/roles.h"
 #include "apps/sys.h"
@@ -10,6 +9,7 @@
 #include "platform/ax_names.h"
 #include "protocol/helper_error.h"
 #include "protocol/refused.h"
+#include "text/clean_line.h"
 #include "text/unicode_text.h"
 
 namespace quorl {
@@ -20,11 +20,6 @@ constexpr int64_t readMaxNodes = 4000;
 constexpr int64_t defaultMaxChars = 20000;
 constexpr int64_t largestMaxChars = 200000;
 
-HelperError staleRef(int64_t ref, std::string_view why) {
-  return HelperError(HelperError::Code::staleRef,
-                     "[ref=" + std::to_string(ref) + "] " + std::string(why) + ": read the window again");
-}
-
 std::string firstCharacters(std::string_view text, std::size_t count) {
   return std::string(graphemePrefix(text, count));
 }
@@ -32,7 +27,6 @@ std::string firstCharacters(std::string_view text, std::size_t count) {
 }  // namespace
 
 JSON SystemHandler::read(const Request& request, const Cancellation& cancel) {
-  requireAccessibility();
   const AllowedSet allowed = quorl::allowed(request);
   const auto [pid, app] = readTarget(allowed);
   Element window = ax_.window(pid);
@@ -85,7 +79,7 @@ std::pair<int32_t, AppRef> SystemHandler::readTarget(const AllowedSet& allowed) 
   throw Refused(Refusal::noApp(), "no allowed app has a window on screen");
 }
 
-JSON SystemHandler::inspect(const Request& request) {
+JSON SystemHandler::inspect(const Request& request, const Cancellation&) {
   const AllowedSet allowed = quorl::allowed(request);
   std::optional<int64_t> ref = intParam(request, "ref");
   if (!ref || *ref < 1) throw HelperError::badRequest("ref must be a positive integer", request.id);
@@ -94,7 +88,7 @@ JSON SystemHandler::inspect(const Request& request) {
   return ax_.inspect(element);
 }
 
-JSON SystemHandler::inspectAt(const Request& request) {
+JSON SystemHandler::inspectAt(const Request& request, const Cancellation&) {
   std::optional<Point> point = pointParam(request);
   if (!point) throw HelperError::badRequest("x and y are required", request.id);
   Element element = elementAt(*point);
@@ -102,7 +96,7 @@ JSON SystemHandler::inspectAt(const Request& request) {
   return ax_.inspect(element);
 }
 
-JSON SystemHandler::inspectFocused() {
+JSON SystemHandler::inspectFocused(const Request&, const Cancellation&) {
   std::optional<Element> focus = ax_.focus();
   if (!focus) {
     throw HelperError(HelperError::Code::failed,

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "accessibility/clean_line.h"
+#include "text/clean_line.h"
 
 namespace quorl {
 
@@ -68,10 +68,10 @@ JSON Facts::json() const {
   });
   if (front) out.set("front", front->json());
   if (window) out.set("window", cleanLine(*window, maxWindowTitle));
-  if (pointer) out.set("pointer", pointer->json());
+  if (pointer) out.set("pointer", toJSON(*pointer));
   if (underPointer) out.set("underPointer", underPointer->json());
   if (agentInputAgoSec) out.set("agentInputAgoSec", threeDecimals(*agentInputAgoSec));
-  if (agentPointer) out.set("agentPointer", agentPointer->json());
+  if (agentPointer) out.set("agentPointer", toJSON(*agentPointer));
   // Decided on the unrounded times; written as the rounded idle time.
   if (personInputAgoSec(ownInputGapSec)) out.set("personInputAgoSec", threeDecimals(hidIdleSec));
   return out;

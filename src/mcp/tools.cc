@@ -223,7 +223,7 @@ CallPlan planCall(std::string_view tool, const JSON& arguments, const McpOptions
     for (std::string_view end : {"from", "to"}) {
       std::optional<Point> point = pixels.map(*argument(end), end);
       if (!point) return *pixels.problem;
-      params.emplace(std::string(end), point->json());
+      params.emplace(std::string(end), toJSON(*point));
     }
     call.layoutHash = screenshot->layoutHash;
   }

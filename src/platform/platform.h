@@ -15,12 +15,13 @@
 // - Threads: every call is made from the request queue, one call at a time, except for
 //   (a) the work handed to `MainThread::runSync`, which runs on the main thread while the request
 //   queue waits for it, and (b) the completion callbacks of the asynchronous calls
-//   (`ScreenCapture::shareableContent`, `ScreenCapture::screenshot`, `Workspace::launch`), which a
-//   backend may call on a thread of its own choosing. `Workspace::runningApplications` and
-//   `Workspace::frontApplication` are called only on the main thread (through `runSync`);
-//   a backend that has no such rule still answers them anywhere. `Clock` may be used anywhere.
+//   (`ScreenCapture::shareableContent`, `ScreenCapture::screenshot`, `ApplicationControl::launch`),
+//   which a backend may call on a thread of its own choosing.
+//   `RunningApplications::runningApplications` and `RunningApplications::frontApplication` are
+//   called only on the main thread (through `runSync`); a backend that has no such rule still
+//   answers them anywhere. `Clock` may be used anywhere.
 // - Coordinates: global display coordinates in points, a double-precision `Point`/`Rect`
-//   (src/screen/geometry.h), origin at the top left of the main display, y growing downwards.
+//   (src/platform/coordinates.h), origin at the top left of the main display, y growing downwards.
 //   Hit tests and pointer events use this one space. Images are in pixels.
 // - Units: seconds (double) for every time and duration; key codes are the 16-bit virtual key
 //   codes of the Apple ANSI keyboard (0 "a", 36 Return, 105 F13) and modifier flags the event-flag
@@ -45,19 +46,12 @@
 #include <variant>
 #include <vector>
 
-#include "screen/geometry.h"
+#include "platform/coordinates.h"
 
 namespace quorl {
 
 // ---------------------------------------------------------------------------------------------
 // Value types
-
-// A size in points (the accessibility "AXSize" value).
-struct Size {
-  double width = 0;
-  double height = 0;
-  friend bool operator==(const Size&, const Size&) = default;
-};
 
 // An RGBA image: 8 bits per channel, not premultiplied, rows top to bottom, no padding
 // (`rgba.size() == width * height * 4`).
@@ -370,9 +364,10 @@ struct OSVersion {
   friend bool operator==(const OSVersion&, const OSVersion&) = default;
 };
 
-class Workspace {
+// The applications that run now: who they are and which is in front.
+class RunningApplications {
  public:
-  virtual ~Workspace() = default;
+  virtual ~RunningApplications() = default;
 
   // The running applications in the workspace's order (main thread).
   virtual std::vector<RunningApp> runningApplications() = 0;
@@ -380,11 +375,32 @@ class Workspace {
   virtual std::optional<RunningApp> frontApplication() = 0;
   // The running application of a process; absent when the process is not one.
   virtual std::optional<RunningApp> runningApplication(int32_t pid) = 0;
+};
 
-  // The icon of a running application / of a file, drawn into a `side` × `side` image; absent
-  // when there is no icon or it cannot be drawn.
+// Starting applications, bringing them forward, and what is known of one running application.
+class ApplicationControl {
+ public:
+  virtual ~ApplicationControl() = default;
+
+  // Launches the application at `path` and activates it; `done` gets the new process id or the
+  // platform's error, as for the screen capture calls.
+  virtual void launch(const std::string& path, std::function<void(Outcome<int32_t>)> done) = 0;
+  // Asks a running application to come to the front / to show its hidden windows; answers
+  // whether the request was accepted (not whether it happened yet).
+  virtual bool activate(int32_t pid) = 0;
+  virtual bool unhide(int32_t pid) = 0;
+  // The icon of a running application, drawn into a `side` × `side` image; absent when there is
+  // no icon or it cannot be drawn.
   virtual std::optional<Image> applicationIcon(int32_t pid, int64_t side) = 0;
-  virtual std::optional<Image> fileIcon(const std::string& path, int64_t side) = 0;
+  // For a running application that shows windows but no accessibility tree: what its toolkit
+  // must be started with to expose one, as a sentence; absent when nothing is known to be needed.
+  virtual std::optional<std::string> accessibilitySwitch(int32_t pid) = 0;
+};
+
+// The applications installed on disk.
+class InstalledApplications {
+ public:
+  virtual ~InstalledApplications() = default;
 
   // The path of the installed application with this bundle id; absent when none is known.
   virtual std::optional<std::string> applicationPath(const std::string& bundleId) = 0;
@@ -398,22 +414,26 @@ class Workspace {
   // How the name of an installed application's entry in those folders ends (".app" for a
   // bundle, ".desktop" for a desktop entry).
   virtual std::string bundleSuffix() = 0;
+  // The icon of a file, drawn into a `side` × `side` image; absent when there is no icon or it
+  // cannot be drawn.
+  virtual std::optional<Image> fileIcon(const std::string& path, int64_t side) = 0;
+};
 
-  // Launches the application at `path` and activates it; `done` gets the new process id or the
-  // platform's error, as for the screen capture calls.
-  virtual void launch(const std::string& path, std::function<void(Outcome<int32_t>)> done) = 0;
-  // Asks a running application to come to the front / to show its hidden windows; answers
-  // whether the request was accepted (not whether it happened yet).
-  virtual bool activate(int32_t pid) = 0;
-  virtual bool unhide(int32_t pid) = 0;
-  // For a running application that shows windows but no accessibility tree: what its toolkit
-  // must be started with to expose one, as a sentence; absent when nothing is known to be needed.
-  virtual std::optional<std::string> accessibilitySwitch(int32_t pid) = 0;
+// The computer itself.
+class Host {
+ public:
+  virtual ~Host() = default;
 
   // The computer's localized name; absent when it has none.
   virtual std::optional<std::string> hostName() = 0;
   virtual OSVersion osVersion() = 0;
 };
+
+// The whole workspace, as a backend implements it; each user takes the part it needs.
+class Workspace : public RunningApplications,
+                  public ApplicationControl,
+                  public InstalledApplications,
+                  public Host {};
 
 // ---------------------------------------------------------------------------------------------
 // Clock

@@ -1,13 +1,14 @@
 #include "screen/geometry.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "text/number_text.h"
+
 namespace quorl {
 
-std::optional<Point> Point::from(const JSON* value) {
+std::optional<Point> pointFrom(const JSON* value) {
   if (value == nullptr) return std::nullopt;
   const JSON* x = value->find("x");
   const JSON* y = value->find("y");
@@ -18,19 +19,13 @@ std::optional<Point> Point::from(const JSON* value) {
   return Point{*px, *py};
 }
 
-JSON Point::json() const { return JSON::object({{"x", x}, {"y", y}}); }
+JSON toJSON(Point point) { return JSON::object({{"x", point.x}, {"y", point.y}}); }
 
-double Rect::overlap(const Rect& other) const {
-  double w = std::min(maxX(), other.maxX()) - std::max(x, other.x);
-  double h = std::min(maxY(), other.maxY()) - std::max(y, other.y);
-  return w > 0 && h > 0 ? w * h : 0;
+JSON toJSON(const Rect& rect) {
+  return JSON::object({{"x", rect.x}, {"y", rect.y}, {"width", rect.width}, {"height", rect.height}});
 }
 
-JSON Rect::json() const {
-  return JSON::object({{"x", x}, {"y", y}, {"width", width}, {"height", height}});
-}
-
-JSON DisplayInfo::json() const { return JSON::object({{"id", id}, {"frame", frame.json()}, {"scale", scale}}); }
+JSON DisplayInfo::json() const { return JSON::object({{"id", id}, {"frame", toJSON(frame)}, {"scale", scale}}); }
 
 ScreenshotRecord::ScreenshotRecord(const DisplayInfo& display, PixelSize size, std::string layoutHash)
     : displayId(display.id),
@@ -42,22 +37,11 @@ ScreenshotRecord::ScreenshotRecord(const DisplayInfo& display, PixelSize size, s
 
 JSON ScreenshotRecord::json() const {
   return JSON::object({{"displayId", displayId},
-                       {"bounds", bounds.json()},
+                       {"bounds", toJSON(bounds)},
                        {"scale", scale},
                        {"capturedW", capturedW},
                        {"capturedH", capturedH},
                        {"layoutHash", layoutHash}});
-}
-
-// to_chars rather than printf: the text must not depend on the C locale's decimal point.
-std::string fmt(double value) {
-  double rounded = std::round(value);  // halves away from zero
-  char buffer[400];                    // room for any finite double in fixed notation
-  std::to_chars_result written =
-      rounded == value
-          ? std::to_chars(buffer, buffer + sizeof buffer, rounded + 0.0, std::chars_format::fixed, 0)  // + 0.0: -0 → 0
-          : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
-  return std::string(buffer, written.ptr);
 }
 
 std::string layoutHash(const std::vector<DisplayInfo>& displays) {

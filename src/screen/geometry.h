@@ -7,37 +7,16 @@
 #include <utility>
 #include <vector>
 
+#include "platform/coordinates.h"
 #include "protocol/json.h"
 
 namespace quorl {
 
-// All coordinates are global display coordinates in points.
-struct Point {
-  double x = 0;
-  double y = 0;
-
-  // {"x": number, "y": number} with both finite; absent otherwise (other members ignored).
-  static std::optional<Point> from(const JSON* value);
-  JSON json() const;
-  friend bool operator==(const Point&, const Point&) = default;
-};
-
-struct Rect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-
-  double maxX() const { return x + width; }
-  double maxY() const { return y + height; }
-  Point center() const { return {x + width * 0.5, y + height * 0.5}; }
-  bool isEmpty() const { return width <= 0 || height <= 0; }
-  // Half-open: left and top edges inside, right and bottom edges outside.
-  bool contains(Point p) const { return x <= p.x && p.x < x + width && y <= p.y && p.y < y + height; }
-  double overlap(const Rect& other) const;
-  JSON json() const;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
+// The wire forms of points and rectangles: {"x", "y"} and {"x", "y", "width", "height"}.
+JSON toJSON(Point point);
+JSON toJSON(const Rect& rect);
+// {"x": number, "y": number} with both finite; absent otherwise (other members ignored).
+std::optional<Point> pointFrom(const JSON* value);
 
 struct DisplayInfo {
   uint32_t id = 0;
@@ -61,12 +40,6 @@ struct WindowInfo {
   friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
 };
 
-struct PixelSize {
-  int64_t width = 0;
-  int64_t height = 0;
-  friend bool operator==(const PixelSize&, const PixelSize&) = default;
-};
-
 struct ScreenshotRecord {
   uint32_t displayId = 0;
   Rect bounds;
@@ -80,9 +53,6 @@ struct ScreenshotRecord {
   friend bool operator==(const ScreenshotRecord&, const ScreenshotRecord&) = default;
 };
 
-// One coordinate of the layout hash: a whole value as an integer ("1440", "-180", "0"), any other
-// with exactly three decimals ("0.500").
-std::string fmt(double value);
 // Fingerprint of the display arrangement, independent of list order: 64-bit FNV-1a of
 // "id:x,y,width,height@scale" per display sorted by id, joined by ";", as 16 lower-case hex digits.
 std::string layoutHash(const std::vector<DisplayInfo>& displays);

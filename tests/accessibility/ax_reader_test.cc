@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../fixtures/quiet_workspace.h"
+#include "../fixtures/no_running_applications.h"
 #include "protocol/helper_error.h"
 
 namespace quorl {
@@ -111,7 +111,7 @@ class FakeAccessibility final : public Accessibility {
 };
 
 // Only the running-application look-up is used by the reader.
-class FakeWorkspace final : public QuietWorkspace {
+class FakeApplications final : public NoRunningApplications {
  public:
   std::map<int32_t, RunningApp> apps;
 
@@ -185,7 +185,7 @@ class AXReaderTest : public ::testing::Test {
   }
 
   FakeAccessibility ax;
-  FakeWorkspace workspace;
+  FakeApplications workspace;
   AXReader reader{ax, workspace};
   Cancellation cancel;
 };

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "../fixtures/quiet_workspace.h"
+#include "../fixtures/no_running_applications.h"
 
 namespace quorl {
 namespace {
 
-// The window server, workspace and main thread as each test sets them up. It counts running-
-// application look-ups per process and notes whether the front application was read inside a
-// hop to the main thread.
-class FakeSystem final : public WindowServer, public QuietWorkspace, public MainThread {
+// The window server, running applications, host and main thread as each test sets them up. It
+// counts running-application look-ups per process and notes whether the front application was
+// read inside a hop to the main thread.
+class FakeSystem final : public WindowServer, public NoRunningApplications, public Host, public MainThread {
  public:
   std::vector<RawWindow> rawWindows;
   std::vector<RawDisplay> rawDisplays;
@@ -45,6 +45,7 @@ class FakeSystem final : public WindowServer, public QuietWorkspace, public Main
     if (!onMain_) ++frontReadsOffMain;
     return front;
   }
+  std::optional<std::string> hostName() override { return std::nullopt; }
   OSVersion osVersion() override { return {14, 5, 1}; }
 
   void runSync(const std::function<void()>& work) override {

@@ -42,11 +42,37 @@ TEST(DispatchTest, GatedCommandsAreRefusedWithoutAccessibilityBeforeAnyParameter
   for (std::string_view cmd : {"open", "activate", "inspect", "inspect_at", "inspect_focused"}) {
     EXPECT_EQ(desk.call(request(cmd)), accessibilityOff) << cmd;
   }
-  // The commands that act or read check it themselves, also before their parameters.
+  // The commands that read or post input, also before their parameters.
   for (std::string_view cmd : {"read", "click", "scroll", "drag", "type", "key"}) {
     EXPECT_EQ(desk.call(request(cmd)), accessibilityOff) << cmd;
   }
   EXPECT_TRUE(desk.events().empty());
+}
+
+// Each row's gate holds before the command reads a parameter, and no command is refused by a gate
+// its row does not name.
+TEST(DispatchTest, EveryCommandPassesTheGateOfItsRow) {
+  using Gate = SystemHandler::Gate;
+  const std::string screenLocked =
+      R"({"error":{"code":"refused","message":"the screen is locked","refusal":{"code":"screen_locked"}},"id":1,"ok":false})";
+  Desk untrusted;
+  untrusted.sim.update([](Scene& scene) { scene.accessibility = false; });
+  Desk locked;
+  locked.sim.update([](Scene& scene) { scene.locked = true; });
+
+  std::vector<std::string_view> names;
+  for (const SystemHandler::Command& command : SystemHandler::commands()) {
+    names.push_back(command.name);
+    const std::string withoutAccessibility = untrusted.call(request(command.name));
+    const std::string whileLocked = locked.call(request(command.name));
+    EXPECT_EQ(withoutAccessibility == accessibilityOff, command.gate != Gate::none) << command.name;
+    EXPECT_EQ(whileLocked == screenLocked, command.gate == Gate::inputReady) << command.name;
+  }
+  EXPECT_TRUE(untrusted.events().empty());
+  EXPECT_TRUE(locked.events().empty());
+  EXPECT_EQ(names, (std::vector<std::string_view>{"hello", "facts", "apps", "app_info", "open", "activate", "capture",
+                                                  "read", "inspect", "inspect_at", "inspect_focused", "click", "type",
+                                                  "key", "scroll", "drag", "forget", "request_permission"}));
 }
 
 TEST(DispatchTest, UngatedCommandsReadTheirParametersWithoutAccessibility) {

@@ -12,7 +12,7 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-// ---- Point.from ----
+// ---- pointFrom ----
 
 struct PointFromCase {
   const char* name;
@@ -40,15 +40,15 @@ TEST(PointFrom, AcceptsOnlyObjectsWithTwoFiniteNumbers) {
       {"NaN", JSON::object({{"x", nan}, {"y", 0}}), std::nullopt},
   };
   for (const PointFromCase& c : cases) {
-    EXPECT_EQ(Point::from(c.value ? &*c.value : nullptr), c.expected) << c.name;
+    EXPECT_EQ(pointFrom(c.value ? &*c.value : nullptr), c.expected) << c.name;
   }
 }
 
 // ---- JSON forms ----
 
 TEST(GeometryJSON, RecordsWriteTheirMembers) {
-  EXPECT_EQ((Point{1.5, -2}).json().write(), R"({"x":1.5,"y":-2})");
-  EXPECT_EQ((Rect{-1920, 0, 1920, 1080.5}).json().write(), R"({"height":1080.5,"width":1920,"x":-1920,"y":0})");
+  EXPECT_EQ(toJSON(Point{1.5, -2}).write(), R"({"x":1.5,"y":-2})");
+  EXPECT_EQ(toJSON(Rect{-1920, 0, 1920, 1080.5}).write(), R"({"height":1080.5,"width":1920,"x":-1920,"y":0})");
   DisplayInfo display{4294967295u, {0, 0, 1440, 900}, 2};
   EXPECT_EQ(display.json().write(),
             R"({"frame":{"height":900,"width":1440,"x":0,"y":0},"id":4294967295,"scale":2})");
@@ -118,19 +118,7 @@ TEST(Rect, Overlap) {
   }
 }
 
-// ---- fmt and layoutHash ----
-
-TEST(Fmt, WholeValuesAsIntegersOthersWithThreeDecimals) {
-  const struct {
-    double value;
-    const char* text;
-  } cases[] = {
-      {1440, "1440"},   {-180, "-180"},    {2.0, "2"},        {-0.0, "0"},         {0, "0"},
-      {1.5, "1.500"},   {0.25, "0.250"},   {0.5, "0.500"},    {-0.5, "-0.500"},    {1.23456, "1.235"},
-      {1e20, "100000000000000000000"},     {0.0004, "0.000"}, {-1512.75, "-1512.750"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(fmt(c.value), c.text) << c.value;
-}
+// ---- layoutHash ----
 
 TEST(LayoutHash, EmptyListIsTheOffsetBasis) { EXPECT_EQ(layoutHash({}), "cbf29ce484222325"); }
 

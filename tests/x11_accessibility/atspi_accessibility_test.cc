@@ -11,7 +11,7 @@
 #include <string>
 
 #include "../fixtures/programs.h"
-#include "../fixtures/quiet_workspace.h"
+#include "../fixtures/no_running_applications.h"
 #include "accessibility/ax_reader.h"
 #include "accessibility/outline.h"
 #include "atspi_support.h"
@@ -117,7 +117,7 @@ TEST_F(AtspiFixtureApp, NeverReadsThePasswordFieldsText) {
   EXPECT_FALSE(atspi_.get(password, "AXValue"));
 
   // The whole window through the reader, both ways, holds the password's text nowhere.
-  QuietWorkspace workspace;
+  NoRunningApplications workspace;
   for (bool fast : {true, false}) {
     PlainWalk plain(atspi_.accessibility);
     Accessibility& port = fast ? static_cast<Accessibility&>(atspi_.accessibility) : plain;
@@ -145,7 +145,7 @@ TEST_F(AtspiFixtureApp, NeverReadsThePasswordFieldsText) {
 }
 
 TEST_F(AtspiFixtureApp, ShowsOnlyTheVisibleRowsOfALongTable) {
-  QuietWorkspace workspace;
+  NoRunningApplications workspace;
   AXReader reader(atspi_.accessibility, workspace);
   AXNode tree = reader.tree(window_, caps, Cancellation());
   const AXNode* table = findNode(tree, [](const AXNode& node) { return node.role == "AXTable"; });
@@ -157,7 +157,7 @@ TEST_F(AtspiFixtureApp, ShowsOnlyTheVisibleRowsOfALongTable) {
 }
 
 TEST_F(AtspiFixtureApp, ShowsTheRowsScrolledIntoView) {
-  QuietWorkspace workspace;
+  NoRunningApplications workspace;
   AXReader reader(atspi_.accessibility, workspace);
   auto table = [&](const AXNode& tree) {
     return findNode(tree, [](const AXNode& node) { return node.role == "AXTable"; });
@@ -230,7 +230,7 @@ TEST_F(AtspiFixtureApp, PressesFocusesAndHitTests) {
 
 // The tree read fast from the application's cache is the tree a plain walk reads.
 void expectFastReadEqualsWalk(Accessibility& accessibility, const Element& window) {
-  QuietWorkspace workspace;
+  NoRunningApplications workspace;
   PlainWalk plain(accessibility);
   AXNode fast = AXReader(accessibility, workspace).tree(window, caps, Cancellation());
   AXNode walked = AXReader(plain, workspace).tree(window, caps, Cancellation());
@@ -244,7 +244,7 @@ TEST_F(AtspiFixtureApp, AFrozenApplicationCostsOneTimeOut) {
   LaunchedApp other(fixtureApp());
   Element otherWindow = atspi_.window(other.pid());
   ASSERT_TRUE(otherWindow);
-  QuietWorkspace workspace;
+  NoRunningApplications workspace;
   AXReader reader(atspi_.accessibility, workspace);
 
   ASSERT_EQ(kill(other.pid(), SIGSTOP), 0);
@@ -280,7 +280,7 @@ TEST_F(AtspiFixtureApp, AKilledApplicationReadsAbsentAtOnce) {
 
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(atspi_.get(box, "AXRole"));
-  QuietWorkspace workspace;
+  NoRunningApplications workspace;
   AXReader reader(atspi_.accessibility, workspace);
   EXPECT_TRUE(reader.tree(otherWindow, caps, Cancellation()).children.empty());
   EXPECT_LT(secondsSince(start), 1.5) << "a gone application is not waited for";
@@ -325,7 +325,7 @@ std::unique_ptr<LaunchedApp> WidgetFactory::app_;
 TEST_F(WidgetFactory, ReadsRolesNamesStatesAndValues) {
   Element window = atspi_.window(app_->pid());
   ASSERT_TRUE(window);
-  QuietWorkspace workspace;
+  NoRunningApplications workspace;
   AXReader reader(atspi_.accessibility, workspace);
   AXNode tree = reader.tree(window, caps, Cancellation());
   auto has = [&](std::function<bool(const AXNode&)> match) { return findNode(tree, match) != nullptr; };
@@ -355,7 +355,7 @@ TEST_F(WidgetFactory, ReadsRolesNamesStatesAndValues) {
 TEST_F(WidgetFactory, ReadsAMenuOnlyWhileItIsOpen) {
   Element window = atspi_.window(app_->pid());
   ASSERT_TRUE(window);
-  QuietWorkspace workspace;
+  NoRunningApplications workspace;
   AXReader reader(atspi_.accessibility, workspace);
   auto menuItems = [&] {
     AXNode tree = reader.tree(window, caps, Cancellation());

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,15 +104,11 @@ class BusMonitor {
     g_variant_get(reply, "(&s)", &address);
     std::vector<std::string> args{"dbus-monitor", "--address", address};
     g_variant_unref(reply);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int started = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) throw std::runtime_error("cannot start dbus-monitor");
+    const int log = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (log < 0) throw std::runtime_error("cannot open " + path_.string());
+    pid_ = startProgram(std::move(args), {.output = log});
+    close(log);
+    if (pid_ < 0) throw std::runtime_error("cannot start dbus-monitor");
     // It prints its own NameAcquired signal once it listens.
     for (int attempt = 0; attempt < 100 && std::filesystem::file_size(path_) == 0; ++attempt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -7,7 +7,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,10 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "../fixtures/programs.h"
 #include "protocol/json.h"
 #include "screen/geometry.h"
-
-extern char** environ;
 
 namespace quorl {
 
@@ -33,28 +31,18 @@ class TypingProbe {
  public:
   TypingProbe() {
     int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("no pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string python = "/usr/bin/python3";
-    std::string script = QUORL_SOURCE_DIR "/tests/fixtures/x11/typing_probe.py";
-    char* argv[] = {python.data(), script.data(), nullptr};
+    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
     // Without the accessibility bridge: the probe reports for itself, and a probe that typed a
     // long text would otherwise leave the accessibility bus busy for the next one.
     std::vector<std::string> variables{"NO_AT_BRIDGE=1"};
     for (char** variable = environ; *variable != nullptr; ++variable) {
       if (std::string_view(*variable).substr(0, 13) != "NO_AT_BRIDGE=") variables.emplace_back(*variable);
     }
-    std::vector<char*> envp;
-    for (std::string& variable : variables) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = startProgram({"/usr/bin/python3", QUORL_SOURCE_DIR "/tests/fixtures/x11/typing_probe.py"},
+                        {.output = out[1], .environment = std::move(variables)});
     close(out[1]);
     output_ = out[0];
-    if (failed != 0) throw std::runtime_error("cannot start the probe");
+    if (pid_ < 0) throw std::runtime_error("cannot start the probe");
     reader_ = std::thread([this] { readReports(); });
     const std::optional<JSON> ready = waitFor([](const JSON& line) { return line.find("ready") != nullptr; }, 20);
     if (!ready) {

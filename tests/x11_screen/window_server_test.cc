@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <xcb/dpms.h>
 
@@ -12,8 +11,6 @@
 
 #include "../fixtures/launched_app.h"
 #include "color_window.h"
-
-extern char** environ;
 
 namespace quorl {
 namespace {
@@ -80,11 +77,8 @@ TEST_F(WindowServerTest, ScreenSaverExtensionOnReadsAsLocked) {
 class ScreenSaverService {
  public:
   explicit ScreenSaverService(bool active) {
-    std::string script = QUORL_SOURCE_DIR "/tests/fixtures/x11/screensaver_service.py";
-    std::string python = "/usr/bin/python3";
-    std::string argument = active ? "true" : "false";
-    char* argv[] = {python.data(), script.data(), argument.data(), nullptr};
-    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+    pid_ = startProgram({"/usr/bin/python3", QUORL_SOURCE_DIR "/tests/fixtures/x11/screensaver_service.py",
+                         active ? "true" : "false"});
   }
   ~ScreenSaverService() {
     if (pid_ <= 0) return;

@@ -14,7 +14,7 @@
 
 #include "../fixtures/accessibility_bus.h"
 #include "../fixtures/changing_app.h"
-#include "../fixtures/quiet_workspace.h"
+#include "../fixtures/no_running_applications.h"
 #include "../x11_accessibility/atspi_support.h"
 #include "accessibility/ax_reader.h"
 #include "accessibility/outline.h"
@@ -33,7 +33,7 @@ struct Read {
 // A read of the application's window as the read command makes it: the outline and the elements
 // behind its refs, in ref order.
 Read readWindow(AtspiAccessibility& accessibility, pid_t pid) {
-  QuietWorkspace workspace;
+  NoRunningApplications workspace;
   AXReader reader(accessibility, workspace);
   Element window = reader.window(pid);
   if (!window) return {};

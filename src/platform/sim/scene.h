@@ -13,7 +13,6 @@
 
 #include "platform/platform.h"
 #include "protocol/json.h"
-#include "screen/geometry.h"
 
 namespace quorl {
 

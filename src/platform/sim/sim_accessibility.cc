@@ -3,6 +3,7 @@
 #include "platform/ax_names.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_target.h"
+#include "text/number_text.h"
 #include "text/unicode_text.h"
 
 namespace quorl {

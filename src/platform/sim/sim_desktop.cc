@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/sim/sim_target.h"
+#include "text/number_text.h"
 
 namespace quorl {
 namespace {

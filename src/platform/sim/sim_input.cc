@@ -7,6 +7,7 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_target.h"
 #include "platform/sim/us_layout.h"
+#include "text/number_text.h"
 #include "text/unicode_text.h"
 
 namespace quorl {

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/coordinates.h"
 #include "platform/x11/atspi_bus.h"
 #include "platform/x11/atspi_roles.h"
-#include "screen/geometry.h"
 
 namespace quorl {
 

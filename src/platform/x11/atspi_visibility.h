@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "screen/geometry.h"
+#include "platform/coordinates.h"
 
 namespace quorl {
 

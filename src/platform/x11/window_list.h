@@ -10,8 +10,8 @@
 
 #include <xcb/res.h>
 
+#include "platform/coordinates.h"
 #include "platform/x11/x_connection.h"
-#include "screen/geometry.h"
 
 namespace quorl {
 

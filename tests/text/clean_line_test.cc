@@ -1,4 +1,4 @@
-#include "accessibility/clean_line.h"
+#include "text/clean_line.h"
 
 #include <gtest/gtest.h>
 

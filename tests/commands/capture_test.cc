@@ -1,4 +1,4 @@
-#include "screen/capture.h"
+#include "commands/capture.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -14,6 +14,7 @@
 #include "protocol/helper_error.h"
 #include "protocol/refused.h"
 #include "screen/base64.h"
+#include "screen/geometry.h"
 #include "screen/png.h"
 
 #include "../fixtures/decoded_png.h"

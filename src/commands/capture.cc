@@ -1,11 +1,11 @@
-#include "screen/capture.h"
+#include "commands/capture.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "apps/blocking.h"
 #include "apps/sys.h"
+#include "platform/blocking.h"
 #include "protocol/helper_error.h"
 #include "protocol/refused.h"
 #include "screen/base64.h"
