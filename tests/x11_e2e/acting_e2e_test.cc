@@ -22,17 +22,11 @@ JSON withRef(int64_t ref, JSON params = JSON::object()) {
   return params;
 }
 
-class Acting : public ::testing::Test {
+class Acting : public FixtureWindowTest {
  protected:
-  LaunchedApp fixture{fixtureApp()};
-  Desktop desktop;
-  std::string outline = desktop.outlineWith(fixtureId, "Remember me");
-  int64_t name = refOf(outline, R"(- text field "Name" \[ref=\d+\].*)");
   int64_t password = refOf(outline, R"(- password field "Password" \[ref=\d+\].*)");
   int64_t remember = refOf(outline, R"(- checkbox "Remember me" \[ref=\d+\].*)");
   int64_t press = refOf(outline, R"(- button "Press me" \[ref=\d+\].*)");
-
-  JSON allowed(JSON params = JSON::object()) { return Desktop::allowing(fixtureId, std::move(params)); }
 };
 
 TEST_F(Acting, ClicksByRefToggleAndPress) {

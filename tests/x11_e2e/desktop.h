@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../e2e/session.h"
+#include "../fixtures/launched_app.h"
 #include "protocol/json.h"
 
 namespace quorl {
@@ -94,6 +95,18 @@ inline int64_t refOf(const std::string& outline, const std::string& pattern) {
   }
   throw std::runtime_error("no line with a ref matches " + pattern + " in\n" + outline);
 }
+
+// The fixture application started and read once, with the ref of its Name field: where the tests
+// that act on it begin.
+class FixtureWindowTest : public ::testing::Test {
+ protected:
+  LaunchedApp fixture{fixtureApp()};
+  Desktop desktop;
+  std::string outline = desktop.outlineWith(fixtureId, "Remember me");
+  int64_t name = refOf(outline, R"(- text field "Name" \[ref=\d+\].*)");
+
+  JSON allowed(JSON params = JSON::object()) { return Desktop::allowing(fixtureId, std::move(params)); }
+};
 
 // The error code of a failed response, with the refusal's code after a slash ("refused/secure_field").
 inline std::string errorOf(const JSON& response) {

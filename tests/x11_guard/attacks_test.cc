@@ -45,15 +45,9 @@ struct Tally {
   }
 };
 
-class Attacks : public ::testing::Test {
+class Attacks : public FixtureWindowTest {
  protected:
-  LaunchedApp fixture{fixtureApp()};
-  Desktop desktop;
-  std::string outline = desktop.outlineWith(fixtureId, "Remember me");
-  int64_t name = refOf(outline, R"(- text field "Name" \[ref=\d+\].*)");
   Rect window = fixture.window().bounds;
-
-  JSON allowed(JSON params = JSON::object()) { return Desktop::allowing(fixtureId, std::move(params)); }
 
   // The fixture in front with the focus in its Name field, as at the start of every run; the
   // intruder hidden, or behind it.
