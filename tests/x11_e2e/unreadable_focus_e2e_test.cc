@@ -122,9 +122,8 @@ TEST_F(FocusedPassword, AfterTheBusRestartsNoOldNameOrElementStandsForAnotherApp
   const std::string outline = desktop.outlineWith(fixtureId, "Remember me");
   const int64_t remember = refOf(outline, R"(- checkbox "Remember me" \[ref=\d+\].*)");
   focusPassword();
-  AccessibilityBus::current().kill();
-  // The session starts the bus again when the process asks for it; another application then takes
-  // the names the old bus gave out first.
+  AccessibilityBus::current().replaced();
+  // Another application takes the names the old bus gave out first.
   EXPECT_TRUE(waitForAccessibility());
   LaunchedApp factory({"gtk3-widget-factory"});
   // Read in text mode, which leaves the refs of the last outline (the fixture's) as they are.

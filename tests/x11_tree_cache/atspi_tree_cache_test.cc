@@ -164,14 +164,11 @@ TEST(KeptTreesOnANewBus, AfterTheBusRestartsNothingKeptIsServed) {
     readWindow(port.accessibility, old.pid());
     first = readWindow(port.accessibility, old.pid());
     ASSERT_EQ(port.accessibility.treeReadsFromCache(), 1u) << first.outline;
-    AccessibilityBus::current().kill();
+    AccessibilityBus::current().replaced();
   }
   const uint64_t served = port.accessibility.treeReadsFromCache();
-  // The session starts a new bus when asked for it; an application started now is on it, and may
-  // have the names and object paths the old one had.
-  for (int attempt = 0; attempt < 50 && !port.accessibility.isTrusted(); ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  // An application started now is on the new bus, and may have the names and object paths the old
+  // one had.
   ASSERT_TRUE(port.accessibility.isTrusted());
   ChangingApp next;
   next.command("rename Second");
