@@ -117,8 +117,8 @@ class AtspiFacts {
   // long list is read only around them. Needs the list's basics; absent when its children are
   // unread.
   std::optional<std::vector<AtspiRef>> visibleChildren(NodeFacts& list);
-  // What an element answers is at a screen point, in its coordinates (see shift): a child, itself
-  // or the null object; absent when it does not answer.
+  // What an element answers is at a screen point, asked with the element's shift taken off (see
+  // shift): a child, itself or the null object; absent when it does not answer.
   std::optional<AtspiRef> childAt(const AtspiRef& ref, Point point);
 
   // The AX role of an entry whose role facts are read.
