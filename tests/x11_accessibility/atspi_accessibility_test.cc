@@ -289,19 +289,16 @@ TEST_F(AtspiFixtureApp, AKilledApplicationReadsAbsentAtOnce) {
 
 // The session's org.a11y.Status IsEnabled switch.
 bool accessibilityEnabled() {
-  GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  const GObjectPtr<GDBusConnection> session(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   if (!session) return false;
-  GVariant* reply = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
-                                                "Get", g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"),
-                                                G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-  g_object_unref(session);
+  const GVariantPtr reply(g_dbus_connection_call_sync(
+      session.get(), "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
+      g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000,
+      nullptr, nullptr));
   if (!reply) return false;
-  GVariant* value = nullptr;
-  g_variant_get(reply, "(v)", &value);
-  bool enabled = g_variant_get_boolean(value);
-  g_variant_unref(value);
-  g_variant_unref(reply);
-  return enabled;
+  const GVariantPtr value = childValue(reply.get(), 0);
+  const GVariantPtr enabled(g_variant_get_variant(value.get()));
+  return g_variant_get_boolean(enabled.get());
 }
 
 TEST(AtspiAccessibility, IsTrustedWhenTheAccessibilityBusAnswers) {

@@ -23,6 +23,7 @@
 #include "../fixtures/launched_app.h"
 #include "../fixtures/plain_walk.h"
 #include "platform/x11/atspi_accessibility.h"
+#include "platform/x11/glib_owners.h"
 #include "platform/x11/window_list.h"
 #include "platform/x11/x_connection.h"
 
@@ -92,18 +93,16 @@ struct AtspiFixture {
 class BusMonitor {
  public:
   BusMonitor() {
-    GError* error = nullptr;
-    GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    GErrorOut error;
+    const GObjectPtr<GDBusConnection> session(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
     if (!session) throw std::runtime_error(error->message);
-    GVariant* reply = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                                  "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-    g_object_unref(session);
+    const GVariantPtr reply(g_dbus_connection_call_sync(session.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                                        "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
+                                                        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, error.out()));
     if (!reply) throw std::runtime_error(error->message);
     const gchar* address = nullptr;
-    g_variant_get(reply, "(&s)", &address);
+    g_variant_get(reply.get(), "(&s)", &address);
     std::vector<std::string> args{"dbus-monitor", "--address", address};
-    g_variant_unref(reply);
     const int log = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (log < 0) throw std::runtime_error("cannot open " + path_.string());
     pid_ = startProgram(std::move(args), {.output = log});

@@ -109,9 +109,8 @@ TEST_F(WindowServerTest, SessionServiceSaysWhetherLocked) {
 TEST_F(WindowServerTest, DisplayAsleepWhenDpmsIsNotOn) {
   xcb_connection_t* c = connection_->xcb();
   EXPECT_FALSE(server_->mainDisplayAsleep());
-  const xcb_query_extension_reply_t* dpms = xcb_get_extension_data(c, &xcb_dpms_id);
   // Xvfb (21.1) has no DPMS.
-  if (dpms == nullptr || dpms->present == 0) GTEST_SKIP() << "the X server has no DPMS";
+  if (!extensionPresent(c, &xcb_dpms_id)) GTEST_SKIP() << "the X server has no DPMS";
   xcb_dpms_enable(c);
   xcb_dpms_force_level(c, XCB_DPMS_DPMS_MODE_OFF);
   EXPECT_TRUE(server_->mainDisplayAsleep());

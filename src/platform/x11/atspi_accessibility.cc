@@ -150,15 +150,8 @@ std::optional<std::vector<AtspiRef>> AtspiAccessibility::applicationRoots() {
                "(a(so))", timeoutMs(registryBus)};
   BusReply reply = bus_.call(std::move(call));
   if (!reply.value) return std::nullopt;
-  std::vector<AtspiRef> roots;
-  GVariantIter* items = nullptr;
-  g_variant_get(reply.value.get(), "(a(so))", &items);
-  const gchar* bus = nullptr;
-  const gchar* path = nullptr;
-  while (g_variant_iter_next(items, "(&s&o)", &bus, &path)) {
-    if (*bus) roots.push_back(AtspiRef{bus, path});
-  }
-  g_variant_iter_free(items);
+  std::vector<AtspiRef> roots = refsFrom(childValue(reply.value.get(), 0).get());
+  std::erase_if(roots, [](const AtspiRef& root) { return root.bus.empty(); });
   return roots;
 }
 
@@ -208,7 +201,7 @@ std::vector<std::pair<int32_t, std::string>> AtspiAccessibility::applications() 
   for (size_t i = 0; i < roots.size(); ++i) {
     auto pid = pids.find(roots[i].bus);
     if (pid == pids.end()) continue;
-    Variant name = propertyValue(replies[i]);
+    GVariantPtr name = propertyValue(replies[i]);
     bool named = name && g_variant_is_of_type(name.get(), G_VARIANT_TYPE_STRING);
     answer.emplace_back(pid->second, named ? g_variant_get_string(name.get(), nullptr) : "");
   }
@@ -511,18 +504,8 @@ bool AtspiAccessibility::performAction(const Element& element, std::string_view 
 // --- Hit test ---
 
 std::optional<AtspiRef> AtspiAccessibility::childAt(const AtspiRef& ref, Point point) {
-  const Point by = facts_.shift(ref);
-  std::vector<BusCall> calls;
-  calls.push_back(facts_.call(ref, componentInterface, "GetAccessibleAtPoint", "((so))",
-                              g_variant_new("(iiu)", static_cast<gint32>(std::floor(point.x - by.x)),
-                                            static_cast<gint32>(std::floor(point.y - by.y)),
-                                            atspiScreenCoordinates)));
-  std::vector<BusReply> replies = facts_.callAll(calls);
-  if (!replies.front().value) return std::nullopt;
-  GVariant* child = g_variant_get_child_value(replies.front().value.get(), 0);
-  AtspiRef found = refFrom(child);
-  g_variant_unref(child);
-  if (isNullRef(found) || found == ref) return std::nullopt;
+  std::optional<AtspiRef> found = facts_.childAt(ref, point);
+  if (!found || isNullRef(*found) || *found == ref) return std::nullopt;
   return found;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/x11/glib_owners.h"
+#include "platform/x11/bus_connection.h"
 
 namespace quorl {
 namespace {
@@ -36,54 +36,29 @@ struct Pending {
 
 void callDone(GObject* source, GAsyncResult* result, gpointer data) {
   auto* pending = static_cast<Pending*>(data);
-  GError* error = nullptr;
-  GVariant* value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  if (value) {
-    pending->reply->value.reset(value);
-  } else {
-    pending->reply->timedOut = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
-    g_error_free(error);
-  }
+  GErrorOut error;
+  pending->reply->value.reset(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
+  if (!pending->reply->value) pending->reply->timedOut = g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
   --*pending->remaining;
-}
-
-GObjectPtr<GDBusConnection> sessionConnection() {
-  GError* error = nullptr;
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (!address) {
-    g_error_free(error);
-    return nullptr;
-  }
-  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-      address,
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  g_free(address);
-  if (!connection) g_error_free(error);
-  return GObjectPtr<GDBusConnection>(connection);
 }
 
 // The accessibility bus's address: $AT_SPI_BUS_ADDRESS, as at-spi2's own clients honour it, else
 // what the session's org.a11y.Bus says (D-Bus starts it on demand).
 std::optional<std::string> accessibilityBusAddress() {
   if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) return std::string(address);
-  GObjectPtr<GDBusConnection> session = sessionConnection();
+  GObjectPtr<GDBusConnection> session = connectToSessionBus();
   if (!session) return std::nullopt;
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(session.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                                "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
-                                                G_DBUS_CALL_FLAGS_NONE, setupTimeoutMs, nullptr, &error);
+  GErrorOut error;
+  const GVariantPtr reply(g_dbus_connection_call_sync(session.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                                      "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
+                                                      G_DBUS_CALL_FLAGS_NONE, setupTimeoutMs, nullptr, error.out()));
   if (!reply) {
     std::fprintf(stderr, "quorl-computer: no accessibility bus: %s\n", error->message);
-    g_error_free(error);
     return std::nullopt;
   }
   const gchar* address = nullptr;
-  g_variant_get(reply, "(&s)", &address);
-  std::string result(address);
-  g_variant_unref(reply);
-  return result;
+  g_variant_get(reply.get(), "(&s)", &address);
+  return std::string(address);
 }
 
 // The D-Bus member of an event's name ("children-changed" is ChildrenChanged).
@@ -102,8 +77,6 @@ std::string signalMember(std::string_view event) {
 }
 
 }  // namespace
-
-Variant sinkVariant(GVariant* variant) { return Variant(variant ? g_variant_ref_sink(variant) : nullptr); }
 
 const std::vector<EventSubscription>& focusEvents() {
   static const std::vector<EventSubscription> events{
@@ -147,40 +120,28 @@ AtspiBus::AtspiBus(std::function<void(const BusSignal&)> onFocus, std::function<
     : onFocus_(std::move(onFocus)), onChange_(std::move(onChange)), context_(g_main_context_new()) {}
 
 AtspiBus::~AtspiBus() {
-  if (connection_) {
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
-  }
-  g_main_context_unref(context_);
+  if (connection_) g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
 }
 
 bool AtspiBus::connectLocked() {
-  if (connection_ && !g_dbus_connection_is_closed(connection_)) return true;
-  if (connection_) {
-    g_object_unref(connection_);
-    connection_ = nullptr;
-  }
+  if (connection_ && !g_dbus_connection_is_closed(connection_.get())) return true;
+  connection_.reset();
   std::optional<std::string> address = accessibilityBusAddress();
   if (!address) return false;
-  GError* error = nullptr;
+  GErrorOut error;
   {
     // The connection's own signal subscriptions belong to our context too.
-    ThreadDefault scope(context_);
-    connection_ = g_dbus_connection_new_for_address_sync(
-        address->c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
+    ThreadDefault scope(context_.get());
+    connection_ = connectToBus(*address, error);
   }
   if (!connection_) {
     // Said once per outage: every request asks again.
     if (!saidUnreachable_) std::fprintf(stderr, "quorl-computer: cannot connect to the accessibility bus: %s\n", error->message);
     saidUnreachable_ = true;
-    g_error_free(error);
     return false;
   }
   saidUnreachable_ = false;
-  g_dbus_connection_set_exit_on_close(connection_, FALSE);
+  g_dbus_connection_set_exit_on_close(connection_.get(), FALSE);
   ++generation_;
   listenLocked();
   return true;
@@ -197,10 +158,10 @@ void AtspiBus::listenLocked() {
       {&focusEvents(), &onFocus_}, {&changeEvents(), &onChange_}};
   {
     // The signals are dispatched on our context, so only while we make calls or take them.
-    ThreadDefault scope(context_);
+    ThreadDefault scope(context_.get());
     for (const auto& [events, listener] : listeners) {
       for (const EventSubscription& event : *events) {
-        g_dbus_connection_signal_subscribe(connection_, nullptr, event.interface.c_str(),
+        g_dbus_connection_signal_subscribe(connection_.get(), nullptr, event.interface.c_str(),
                                            event.member.empty() ? nullptr : event.member.c_str(), nullptr,
                                            event.detail.empty() ? nullptr : event.detail.c_str(),
                                            G_DBUS_SIGNAL_FLAGS_NONE, signalArrived, listener, nullptr);
@@ -214,17 +175,14 @@ void AtspiBus::listenLocked() {
   // takes its messages in order: whatever it answers us after this, it answers with our events on.
   for (const auto& [events, listener] : listeners) {
     for (const EventSubscription& event : *events) {
-      GError* error = nullptr;
-      GVariant* reply = g_dbus_connection_call_sync(
-          connection_, ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_REGISTRY, ATSPI_DBUS_INTERFACE_REGISTRY,
+      GErrorOut error;
+      const GVariantPtr reply(g_dbus_connection_call_sync(
+          connection_.get(), ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_REGISTRY, ATSPI_DBUS_INTERFACE_REGISTRY,
           "RegisterEvent", g_variant_new("(s)", event.event.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, setupTimeoutMs,
-          nullptr, &error);
-      if (reply) {
-        g_variant_unref(reply);
-      } else {
+          nullptr, error.out()));
+      if (!reply) {
         std::fprintf(stderr, "quorl-computer: the accessibility registry did not take our event listener: %s\n",
                      error->message);
-        g_error_free(error);
       }
     }
   }
@@ -244,8 +202,8 @@ uint64_t AtspiBus::generation() {
 void AtspiBus::takeSignals() {
   std::lock_guard lock(mutex_);
   if (!connection_) return;
-  ThreadDefault scope(context_);
-  while (g_main_context_iteration(context_, FALSE)) {
+  ThreadDefault scope(context_.get());
+  while (g_main_context_iteration(context_.get(), FALSE)) {
   }
 }
 
@@ -255,8 +213,8 @@ std::vector<BusReply> AtspiBus::callAll(std::vector<BusCall>& calls) {
   if (calls.empty()) return replies;
   std::lock_guard lock(mutex_);
   // No new connection here: the names in the calls belong to the bus they were learnt on.
-  if (!connection_ || g_dbus_connection_is_closed(connection_)) return replies;
-  ThreadDefault scope(context_);
+  if (!connection_ || g_dbus_connection_is_closed(connection_.get())) return replies;
+  ThreadDefault scope(context_.get());
   std::vector<Pending> pending(calls.size());
   for (size_t start = 0; start < calls.size(); start += maxInFlight) {
     size_t end = std::min(calls.size(), start + maxInFlight);
@@ -264,13 +222,13 @@ std::vector<BusReply> AtspiBus::callAll(std::vector<BusCall>& calls) {
     for (size_t i = start; i < end; ++i) {
       BusCall& call = calls[i];
       pending[i] = Pending{&replies[i], &remaining};
-      g_dbus_connection_call(connection_, call.bus.c_str(), call.path.c_str(), call.interface.c_str(),
+      g_dbus_connection_call(connection_.get(), call.bus.c_str(), call.path.c_str(), call.interface.c_str(),
                              call.method.c_str(), call.parameters.get(),
                              call.replyType.empty() ? nullptr : G_VARIANT_TYPE(call.replyType.c_str()),
                              G_DBUS_CALL_FLAGS_NO_AUTO_START, call.timeoutMs, nullptr, callDone, &pending[i]);
     }
     // GDBus answers every call, at the latest with its time-out error.
-    while (remaining > 0) g_main_context_iteration(context_, TRUE);
+    while (remaining > 0) g_main_context_iteration(context_.get(), TRUE);
   }
   return replies;
 }
@@ -282,19 +240,17 @@ BusReply AtspiBus::call(BusCall call) {
 }
 
 bool AtspiBus::enableAccessibility() {
-  GObjectPtr<GDBusConnection> session = sessionConnection();
+  GObjectPtr<GDBusConnection> session = connectToSessionBus();
   if (!session) return false;
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
+  GErrorOut error;
+  const GVariantPtr reply(g_dbus_connection_call_sync(
       session.get(), "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
       g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, setupTimeoutMs, nullptr, &error);
+      G_DBUS_CALL_FLAGS_NONE, setupTimeoutMs, nullptr, error.out()));
   if (!reply) {
     std::fprintf(stderr, "quorl-computer: cannot turn accessibility on: %s\n", error->message);
-    g_error_free(error);
     return false;
   }
-  g_variant_unref(reply);
   return true;
 }
 
@@ -308,11 +264,11 @@ BusCall propertyCall(const AtspiRef& ref, std::string_view interface, std::strin
                  timeoutMs};
 }
 
-Variant propertyValue(const BusReply& reply) {
+GVariantPtr propertyValue(const BusReply& reply) {
   if (!reply.value) return nullptr;
   GVariant* inner = nullptr;
   g_variant_get(reply.value.get(), "(v)", &inner);
-  return Variant(inner);
+  return GVariantPtr(inner);
 }
 
 }  // namespace quorl

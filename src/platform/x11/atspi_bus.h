@@ -9,12 +9,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/x11/glib_owners.h"
 
 namespace quorl {
 
@@ -29,21 +30,13 @@ struct AtspiRef {
 inline constexpr std::string_view atspiRootPath = ATSPI_DBUS_PATH_ROOT;
 inline constexpr std::string_view atspiNullPath = ATSPI_DBUS_PATH_NULL;
 
-struct VariantUnref {
-  void operator()(GVariant* variant) const { g_variant_unref(variant); }
-};
-using Variant = std::unique_ptr<GVariant, VariantUnref>;
-
-// Takes ownership of a new (possibly floating) variant.
-Variant sinkVariant(GVariant* variant);
-
 struct BusCall {
   std::string bus;
   std::string path;
   std::string interface;
   std::string method;
   // The arguments as one tuple; null for none.
-  Variant parameters;
+  GVariantPtr parameters;
   // The type the reply must have; a reply of another type counts as a failure.
   std::string replyType;
   int timeoutMs = 1500;
@@ -51,7 +44,7 @@ struct BusCall {
 
 struct BusReply {
   // The reply tuple; null when the call failed or timed out.
-  Variant value;
+  GVariantPtr value;
   bool timedOut = false;
 };
 
@@ -116,8 +109,9 @@ class AtspiBus {
   std::function<void(const BusSignal&)> onFocus_;
   std::function<void(const BusSignal&)> onChange_;
   std::mutex mutex_;
-  GMainContext* context_;
-  GDBusConnection* connection_ = nullptr;
+  // Declared first, so that it outlives the connection whose subscriptions belong to it.
+  GMainContextPtr context_;
+  GObjectPtr<GDBusConnection> connection_;
   uint64_t generation_ = 0;
   bool saidUnreachable_ = false;
 };
@@ -125,6 +119,6 @@ class AtspiBus {
 // A property of an AT-SPI interface as a Properties.Get call.
 BusCall propertyCall(const AtspiRef& ref, std::string_view interface, std::string_view property, int timeoutMs);
 // The value inside a Properties.Get reply ("(v)"); null when there is none.
-Variant propertyValue(const BusReply& reply);
+GVariantPtr propertyValue(const BusReply& reply);
 
 }  // namespace quorl

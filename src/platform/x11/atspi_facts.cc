@@ -1,6 +1,7 @@
 #include "platform/x11/atspi_facts.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ax_names.h"
 #include "platform/x11/atspi_shown.h"
@@ -20,43 +21,10 @@ constexpr int probeFraction = 10;
 
 std::string keyOf(const AtspiRef& ref) { return ref.bus + '\n' + ref.path; }
 
-uint64_t statesFrom(GVariant* reply) {
-  GVariantIter* words = nullptr;
-  g_variant_get(reply, "(au)", &words);
-  uint64_t states = 0;
-  guint32 word = 0;
-  for (int index = 0; index < 2 && g_variant_iter_next(words, "u", &word); ++index) {
-    states |= uint64_t{word} << (32 * index);
-  }
-  g_variant_iter_free(words);
-  return states;
-}
-
-uint32_t interfacesFrom(GVariant* reply) {
-  GVariantIter* names = nullptr;
-  g_variant_get(reply, "(as)", &names);
-  uint32_t interfaces = 0;
-  const gchar* name = nullptr;
-  while (g_variant_iter_next(names, "&s", &name)) interfaces |= atspi_interface::fromName(name);
-  g_variant_iter_free(names);
-  return interfaces;
-}
-
 std::optional<std::string> stringProperty(const BusReply& reply) {
-  Variant value = propertyValue(reply);
+  GVariantPtr value = propertyValue(reply);
   if (!value || !g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING)) return std::nullopt;
   return std::string(g_variant_get_string(value.get(), nullptr));
-}
-
-std::vector<AtspiRef> refsFrom(GVariant* reply) {
-  GVariantIter* items = nullptr;
-  g_variant_get(reply, "(a(so))", &items);
-  std::vector<AtspiRef> refs;
-  const gchar* bus = nullptr;
-  const gchar* path = nullptr;
-  while (g_variant_iter_next(items, "(&s&o)", &bus, &path)) refs.push_back(AtspiRef{bus, path});
-  g_variant_iter_free(items);
-  return refs;
 }
 
 // Whether the AX role shows a password field, whose text is never asked for.
@@ -65,21 +33,6 @@ bool isSecret(const NodeFacts& node, const AXRole& role) {
 }
 
 }  // namespace
-
-uint32_t atspi_interface::fromName(std::string_view name) {
-  if (name == ATSPI_DBUS_INTERFACE_ACTION) return action;
-  if (name == ATSPI_DBUS_INTERFACE_COMPONENT) return component;
-  if (name == ATSPI_DBUS_INTERFACE_TEXT) return text;
-  if (name == ATSPI_DBUS_INTERFACE_VALUE) return value;
-  return 0;
-}
-
-AtspiRef refFrom(GVariant* reference) {
-  const gchar* bus = nullptr;
-  const gchar* path = nullptr;
-  g_variant_get(reference, "(&s&o)", &bus, &path);
-  return AtspiRef{bus, path};
-}
 
 bool isNullRef(const AtspiRef& ref) { return ref.bus.empty() || ref.path.empty() || ref.path == atspiNullPath; }
 
@@ -223,12 +176,12 @@ void AtspiFacts::readBasics(const std::vector<NodeFacts*>& nodes) {
     if (!reply[0].value || !reply[1].value) continue;
     NodeFacts& node = *todo[i];
     g_variant_get(reply[0].value.get(), "(u)", &node.role);
-    node.states = statesOf(node.ref.bus, statesFrom(reply[1].value.get()));
+    node.states = statesOf(node.ref.bus, statesFrom(childValue(reply[1].value.get(), 0).get()));
     node.statesRead = true;
-    if (reply[2].value) node.interfaces = interfacesFrom(reply[2].value.get());
+    if (reply[2].value) node.interfaces = interfacesFrom(childValue(reply[2].value.get(), 0).get());
     node.name = stringProperty(reply[3]).value_or("");
     node.description = stringProperty(reply[4]).value_or("");
-    if (Variant parent = propertyValue(reply[5]); parent && g_variant_is_of_type(parent.get(), G_VARIANT_TYPE("(so)"))) {
+    if (GVariantPtr parent = propertyValue(reply[5]); parent && g_variant_is_of_type(parent.get(), G_VARIANT_TYPE("(so)"))) {
       node.parent = refFrom(parent.get());
     }
     node.basic = true;
@@ -245,7 +198,7 @@ void AtspiFacts::readChildren(const std::vector<NodeFacts*>& nodes) {
   }
   std::vector<BusReply> replies = callAll(calls);
   for (size_t i = 0; i < todo.size(); ++i) {
-    if (replies[i].value) todo[i]->children = refsFrom(replies[i].value.get());
+    if (replies[i].value) todo[i]->children = refsFrom(childValue(replies[i].value.get(), 0).get());
   }
 }
 
@@ -260,7 +213,7 @@ void AtspiFacts::readStates(const std::vector<NodeFacts*>& nodes) {
   std::vector<BusReply> replies = callAll(calls);
   for (size_t i = 0; i < todo.size(); ++i) {
     if (!replies[i].value) continue;
-    todo[i]->states = statesOf(todo[i]->ref.bus, statesFrom(replies[i].value.get()));
+    todo[i]->states = statesOf(todo[i]->ref.bus, statesFrom(childValue(replies[i].value.get(), 0).get()));
     todo[i]->statesRead = true;
   }
 }
@@ -348,19 +301,22 @@ std::optional<Rect> AtspiFacts::visibleArea(NodeFacts& list) {
   return Rect{x, y, std::min(area->maxX(), outer.maxX()) - x, std::min(area->maxY(), outer.maxY()) - y};
 }
 
-std::optional<size_t> AtspiFacts::childIndexAt(NodeFacts& list, Point point) {
-  const Point by = shift(list.ref);
+std::optional<AtspiRef> AtspiFacts::childAt(const AtspiRef& ref, Point point) {
+  const Point by = shift(ref);
   std::vector<BusCall> calls;
-  calls.push_back(call(list.ref, ATSPI_DBUS_INTERFACE_COMPONENT, "GetAccessibleAtPoint", "((so))",
-                       g_variant_new("(iiu)", static_cast<gint32>(point.x - by.x), static_cast<gint32>(point.y - by.y),
-                                     atspiScreenCoordinates)));
+  calls.push_back(call(ref, ATSPI_DBUS_INTERFACE_COMPONENT, "GetAccessibleAtPoint", "((so))",
+                       g_variant_new("(iiu)", static_cast<gint32>(std::floor(point.x - by.x)),
+                                     static_cast<gint32>(std::floor(point.y - by.y)), atspiScreenCoordinates)));
   std::vector<BusReply> replies = callAll(calls);
   if (!replies.front().value) return std::nullopt;
-  GVariant* child = g_variant_get_child_value(replies.front().value.get(), 0);
-  AtspiRef hit = refFrom(child);
-  g_variant_unref(child);
+  return refFrom(childValue(replies.front().value.get(), 0).get());
+}
+
+std::optional<size_t> AtspiFacts::childIndexAt(NodeFacts& list, Point point) {
+  const std::optional<AtspiRef> hit = childAt(list.ref, point);
+  if (!hit) return std::nullopt;
   const std::vector<AtspiRef>& children = *list.children;
-  auto found = std::find(children.begin(), children.end(), hit);
+  auto found = std::find(children.begin(), children.end(), *hit);
   if (found == children.end()) return std::nullopt;
   return static_cast<size_t>(found - children.begin());
 }
@@ -528,16 +484,15 @@ void AtspiFacts::readExtras(const std::vector<NodeFacts*>& nodes) {
         }
         break;
       case Kind::value:
-        if (Variant value = propertyValue(reply); value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_DOUBLE)) {
+        if (GVariantPtr value = propertyValue(reply); value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_DOUBLE)) {
           node.value = g_variant_get_double(value.get());
         }
         break;
       case Kind::placeholder:
         if (reply.value) {
-          GVariant* attributes = g_variant_get_child_value(reply.value.get(), 0);
+          const GVariantPtr attributes = childValue(reply.value.get(), 0);
           const gchar* text = nullptr;
-          if (g_variant_lookup(attributes, "placeholder-text", "&s", &text)) node.placeholder = text;
-          g_variant_unref(attributes);
+          if (g_variant_lookup(attributes.get(), "placeholder-text", "&s", &text)) node.placeholder = text;
         }
         break;
     }

@@ -15,15 +15,10 @@
 
 #include "platform/coordinates.h"
 #include "platform/x11/atspi_bus.h"
+#include "platform/x11/atspi_replies.h"
 #include "platform/x11/atspi_roles.h"
 
 namespace quorl {
-
-// The AT-SPI interfaces the backend uses, as bits.
-namespace atspi_interface {
-inline constexpr uint32_t action = 1, component = 2, text = 4, value = 8;
-uint32_t fromName(std::string_view name);
-}
 
 // Coordinates relative to the screen, which are root-window coordinates.
 inline constexpr guint32 atspiScreenCoordinates = ATSPI_COORD_TYPE_SCREEN;
@@ -122,6 +117,9 @@ class AtspiFacts {
   // long list is read only around them. Needs the list's basics; absent when its children are
   // unread.
   std::optional<std::vector<AtspiRef>> visibleChildren(NodeFacts& list);
+  // What an element answers is at a screen point, asked with the element's shift taken off (see
+  // shift): a child, itself or the null object; absent when it does not answer.
+  std::optional<AtspiRef> childAt(const AtspiRef& ref, Point point);
 
   // The AX role of an entry whose role facts are read.
   AXRole axRoleOf(const NodeFacts& node) const;
@@ -165,8 +163,6 @@ class AtspiFacts {
   std::unordered_set<std::string> suspects_;
 };
 
-// An object reference "(so)" inside a variant.
-AtspiRef refFrom(GVariant* reference);
 // Whether a reference names no object.
 bool isNullRef(const AtspiRef& ref);
 

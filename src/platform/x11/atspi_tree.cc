@@ -33,29 +33,6 @@ std::optional<std::vector<AtspiRef>> vouchedChildren(int32_t count, std::vector<
 // The fields of one cache item, in the order of GetItems' "((so)(so)(so)iiassusau)".
 enum Field : gsize { self, application, parent, indexInParent, childCount, interfaces, name, role, description, states };
 
-// A child of a tuple or array, released at the end of its scope. The reply of a cache of 3000
-// elements has 30 000 such values: taken one by one rather than through g_variant_get's format
-// strings, and keyed by path, the reading thread's time on it was halved.
-class Child {
- public:
-  Child(GVariant* container, gsize index) : value_(g_variant_get_child_value(container, index)) {}
-  ~Child() { g_variant_unref(value_); }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  GVariant* get() const { return value_; }
-  std::string_view string() const { return g_variant_get_string(value_, nullptr); }
-
- private:
-  GVariant* value_;
-};
-
-// A reference "(so)": its bus name and object path, held as long as it is.
-struct Reference {
-  explicit Reference(GVariant* reference) : bus(reference, 0), path(reference, 1) {}
-  Child bus;
-  Child path;
-};
-
 }  // namespace
 
 size_t loadCache(AtspiFacts& facts, const std::string& bus) {
@@ -66,45 +43,35 @@ size_t loadCache(AtspiFacts& facts, const std::string& bus) {
   if (!replies.front().value) return 0;
 
   // The parents are keyed by path alone: a parent in another application (an embedded plug) has
-  // no entry here to vouch for.
-  const Child items(replies.front().value.get(), 0);
+  // no entry here to vouch for. Keyed by path, and with the items' fields taken one by one rather
+  // than through g_variant_get's format strings, the reading thread's time on a cache of 3000
+  // elements was halved.
+  const GVariantPtr items = childValue(replies.front().value.get(), 0);
   const size_t count = g_variant_n_children(items.get());
   std::unordered_map<std::string, std::vector<Listed>> byParent;
   std::vector<std::pair<NodeFacts*, int32_t>> childCounts;
   byParent.reserve(count);
   childCounts.reserve(count);
   for (size_t i = 0; i < count; ++i) {
-    const Child item(items.get(), i);
-    const Child selfItem(item.get(), Field::self);
-    const Child parentItem(item.get(), Field::parent);
-    const Reference self(selfItem.get());
-    const Reference parent(parentItem.get());
-    const std::string_view selfBus = self.bus.string();
-    const std::string_view path = self.path.string();
-    const std::string_view parentBus = parent.bus.string();
-    const std::string_view parentPath = parent.path.string();
-    NodeFacts& node = facts.node(AtspiRef{std::string(selfBus), std::string(path)});
+    const GVariantPtr item = childValue(items.get(), i);
+    auto field = [&](Field at) { return childValue(item.get(), at); };
+    const AtspiRef self = refFrom(field(Field::self).get());
+    AtspiRef parent = refFrom(field(Field::parent).get());
+    NodeFacts& node = facts.node(self);
     if (!node.basic) {
-      node.role = g_variant_get_uint32(Child(item.get(), Field::role).get());
-      node.name = Child(item.get(), Field::name).string();
-      node.description = Child(item.get(), Field::description).string();
-      node.parent = AtspiRef{std::string(parentBus), std::string(parentPath)};
-      const Child interfaces(item.get(), Field::interfaces);
-      for (gsize at = 0, n = g_variant_n_children(interfaces.get()); at < n; ++at) {
-        node.interfaces |= atspi_interface::fromName(Child(interfaces.get(), at).string());
-      }
-      const Child states(item.get(), Field::states);
-      for (gsize word = 0, n = std::min<gsize>(2, g_variant_n_children(states.get())); word < n; ++word) {
-        node.states |= uint64_t{g_variant_get_uint32(Child(states.get(), word).get())} << (32 * word);
-      }
-      node.states = facts.statesOf(bus, node.states);
+      node.role = g_variant_get_uint32(field(Field::role).get());
+      node.name = g_variant_get_string(field(Field::name).get(), nullptr);
+      node.description = g_variant_get_string(field(Field::description).get(), nullptr);
+      node.parent = parent;
+      node.interfaces |= interfacesFrom(field(Field::interfaces).get());
+      node.states = facts.statesOf(bus, node.states | statesFrom(field(Field::states).get()));
       node.statesRead = true;
       node.basic = true;
     }
-    if (parentBus == selfBus) {
-      byParent[std::string(parentPath)].push_back(Listed{g_variant_get_int32(Child(item.get(), Field::indexInParent).get()), &node});
+    if (parent.bus == self.bus) {
+      byParent[std::move(parent.path)].push_back(Listed{g_variant_get_int32(field(Field::indexInParent).get()), &node});
     }
-    childCounts.emplace_back(&node, g_variant_get_int32(Child(item.get(), Field::childCount).get()));
+    childCounts.emplace_back(&node, g_variant_get_int32(field(Field::childCount).get()));
   }
 
   std::vector<Listed> none;

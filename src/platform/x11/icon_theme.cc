@@ -8,7 +8,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <limits>
-#include <memory>
 
 #include "platform/x11/desktop_entries.h"
 #include "platform/x11/glib_owners.h"
@@ -204,10 +203,9 @@ std::optional<std::string> findIconFile(std::string_view icon, int64_t size, con
 
 std::optional<Image> drawIconFile(const std::string& path, int64_t side) {
   if (side < 1 || side > 4096) return std::nullopt;
-  GError* rawError = nullptr;
-  std::unique_ptr<GdkPixbuf, GObjectDeleter> pixbuf(
-      gdk_pixbuf_new_from_file_at_scale(path.c_str(), static_cast<int>(side), static_cast<int>(side), TRUE, &rawError));
-  std::unique_ptr<GError, GErrorDeleter> error(rawError);
+  GErrorOut error;
+  const GObjectPtr<GdkPixbuf> pixbuf(
+      gdk_pixbuf_new_from_file_at_scale(path.c_str(), static_cast<int>(side), static_cast<int>(side), TRUE, error.out()));
   if (!pixbuf || gdk_pixbuf_get_colorspace(pixbuf.get()) != GDK_COLORSPACE_RGB ||
       gdk_pixbuf_get_bits_per_sample(pixbuf.get()) != 8) {
     return std::nullopt;

@@ -16,8 +16,7 @@ constexpr uint8_t badAccess = 10;
 // (X-Resource), else the window's _NET_WM_PID.
 std::optional<int32_t> ownerPid(XConnection& connection, xcb_window_t window) {
   xcb_connection_t* xcb = connection.xcb();
-  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(xcb, &xcb_res_id);
-  if (extension != nullptr && extension->present != 0) {
+  if (extensionPresent(xcb, &xcb_res_id)) {
     const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     XcbReply<xcb_res_query_client_ids_reply_t> reply(
         xcb_res_query_client_ids_reply(xcb, xcb_res_query_client_ids(xcb, 1, &spec), nullptr));

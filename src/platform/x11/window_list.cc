@@ -250,8 +250,7 @@ using ClientIdQuery = xcb_res_client_id_spec_t;
 // The process ids of windows without _NET_WM_PID, from the X server's own knowledge of its local
 // clients (X-Resource 1.2); left absent for remote clients and servers without the extension.
 void fillPidsFromServer(Reader& reader, std::vector<XWindow>& windows) {
-  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(reader.xcb(), &xcb_res_id);
-  if (extension == nullptr || extension->present == 0) return;
+  if (!extensionPresent(reader.xcb(), &xcb_res_id)) return;
   std::vector<std::pair<XWindow*, xcb_res_query_client_ids_cookie_t>> cookies;
   for (XWindow& window : windows) {
     if (window.pid) continue;

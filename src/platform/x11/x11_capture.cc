@@ -47,11 +47,45 @@ IntRect integral(const Rect& rect) {
           static_cast<int64_t>(rect.height)};
 }
 
+// The pixmap that holds a redirected window's pixels, named for a read and freed with its owner.
+class NamedPixmap {
+ public:
+  NamedPixmap() = default;
+  NamedPixmap(xcb_connection_t* c, xcb_window_t window)
+      : c_(c), id_(xcb_generate_id(c)), named_(xcb_composite_name_window_pixmap_checked(c, window, id_)) {}
+  NamedPixmap(NamedPixmap&& other) noexcept
+      : c_(std::exchange(other.c_, nullptr)), id_(other.id_), named_(other.named_) {}
+  NamedPixmap& operator=(NamedPixmap&& other) noexcept {
+    if (this != &other) {
+      reset();
+      c_ = std::exchange(other.c_, nullptr);
+      id_ = other.id_;
+      named_ = other.named_;
+    }
+    return *this;
+  }
+  ~NamedPixmap() { reset(); }
+
+  xcb_pixmap_t id() const { return id_; }
+
+ private:
+  // Collects the naming request's answer in every case. The window may have gone away meanwhile:
+  // then its pixmap was never named.
+  void reset() {
+    if (c_ == nullptr) return;
+    if (const XcbReply<xcb_generic_error_t> error(xcb_request_check(c_, named_)); !error) xcb_free_pixmap(c_, id_);
+    c_ = nullptr;
+  }
+
+  xcb_connection_t* c_ = nullptr;
+  xcb_pixmap_t id_ = 0;
+  xcb_void_cookie_t named_{};
+};
+
 // One window's part of the screenshot on its way from the server.
 struct Read {
   IntRect area;  // in root coordinates, inside the display
-  xcb_pixmap_t pixmap = 0;
-  xcb_void_cookie_t named{};
+  NamedPixmap pixmap;
   size_t offset = 0;  // in the shared memory segment
   xcb_shm_get_image_cookie_t shmCookie{};
   xcb_get_image_cookie_t plainCookie{};
@@ -66,8 +100,7 @@ X11Capture::X11Capture(XConnection* connection, BundleIdOf bundleIdOf)
     return;
   }
   xcb_connection_t* c = connection_->xcb();
-  const xcb_query_extension_reply_t* composite = xcb_get_extension_data(c, &xcb_composite_id);
-  if (composite == nullptr || composite->present == 0) {
+  if (!extensionPresent(c, &xcb_composite_id)) {
     unavailable_ = "the X server " + connection_->name() + " has no Composite extension";
     return;
   }
@@ -178,8 +211,7 @@ Outcome<Image> X11Capture::capture(uint32_t displayId, const std::vector<std::st
     if (holder == holders.end()) continue;
     held[i] = true;
     geometries[i] = xcb_get_geometry(c, holder->second);
-    reads[i].pixmap = xcb_generate_id(c);
-    reads[i].named = xcb_composite_name_window_pixmap_checked(c, holder->second, reads[i].pixmap);
+    reads[i].pixmap = NamedPixmap(c, holder->second);
   }
   std::vector<IntRect> origins(painted.size());  // the holders' outer top-left corners
   size_t bytes = 0;
@@ -189,6 +221,7 @@ Outcome<Image> X11Capture::capture(uint32_t displayId, const std::vector<std::st
     if (!geometry) {
       connection_->checkAlive();
       held[i] = false;
+      reads[i].pixmap = {};
       continue;
     }
     // A window's pixmap holds its border too; the geometry's corner is the border's.
@@ -209,10 +242,10 @@ Outcome<Image> X11Capture::capture(uint32_t displayId, const std::vector<std::st
     const auto width = static_cast<uint16_t>(area.width);
     const auto height = static_cast<uint16_t>(area.height);
     if (shm != nullptr) {
-      reads[i].shmCookie = xcb_shm_get_image(c, reads[i].pixmap, x, y, width, height, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+      reads[i].shmCookie = xcb_shm_get_image(c, reads[i].pixmap.id(), x, y, width, height, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
                                              shm->id(), static_cast<uint32_t>(reads[i].offset));
     } else {
-      reads[i].plainCookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, reads[i].pixmap, x, y, width, height, ~0u);
+      reads[i].plainCookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, reads[i].pixmap.id(), x, y, width, height, ~0u);
     }
   }
 
@@ -237,10 +270,7 @@ Outcome<Image> X11Capture::capture(uint32_t displayId, const std::vector<std::st
         }
       }
     }
-    // The window may have gone away meanwhile: then its pixmap was never named.
-    if (const XcbReply<xcb_generic_error_t> error(xcb_request_check(c, read.named)); !error) {
-      xcb_free_pixmap(c, read.pixmap);
-    }
+    read.pixmap = {};
   }
   xcb_flush(c);
   connection_->checkAlive();

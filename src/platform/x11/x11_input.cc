@@ -49,10 +49,8 @@ uint32_t buttonBit(uint8_t button) { return uint32_t{1} << button; }
 X11Input::X11Input(XConnection* connection) : connection_(connection) {
   if (connection_ == nullptr) return;
   xcb_connection_t* xcb = connection_->xcb();
-  const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(xcb, &xcb_test_id);
-  xtest_ = xtest != nullptr && xtest->present;
-  const xcb_query_extension_reply_t* screensaver = xcb_get_extension_data(xcb, &xcb_screensaver_id);
-  screensaver_ = screensaver != nullptr && screensaver->present;
+  xtest_ = extensionPresent(xcb, &xcb_test_id);
+  screensaver_ = extensionPresent(xcb, &xcb_screensaver_id);
   keyboard_ = XkbKeyboard::open(xcb, connection_->name());
 }
 

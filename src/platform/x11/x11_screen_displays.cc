@@ -20,8 +20,7 @@ std::vector<RawDisplay> readDisplays(XConnection& connection) {
   xcb_connection_t* c = connection.xcb();
   std::vector<RawDisplay> list;
   std::optional<uint32_t> primary;
-  const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
-  if (randr != nullptr && randr->present != 0) {
+  if (extensionPresent(c, &xcb_randr_id)) {
     // The server answers monitors only to a client that declared RandR 1.5.
     const auto versionCookie = xcb_randr_query_version(c, 1, 5);
     const auto monitorsCookie = xcb_randr_get_monitors(c, connection.root(), 1);

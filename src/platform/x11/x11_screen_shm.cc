@@ -7,8 +7,7 @@ namespace quorl {
 
 std::unique_ptr<ShmSegment> ShmSegment::create(XConnection& connection, size_t bytes) {
   xcb_connection_t* c = connection.xcb();
-  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_shm_id);
-  if (extension == nullptr || extension->present == 0) return nullptr;
+  if (!extensionPresent(c, &xcb_shm_id)) return nullptr;
   const int shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (shmid < 0) return nullptr;
   void* address = shmat(shmid, nullptr, 0);

@@ -6,9 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 
-#include "platform/x11/glib_owners.h"
+#include "platform/x11/bus_connection.h"
 #include "platform/x11/window_list.h"
 #include "platform/x11/x11_screen_displays.h"
 
@@ -31,40 +30,23 @@ bool sessionBusKnown() {
 }
 
 // A private connection to the session bus, for the lock check; null when there is none.
-// Private, so that a session bus that goes away closes this connection instead of ending the
-// process (GLib's shared bus connection exits on close).
 GObjectPtr<GDBusConnection> connectSessionBus() {
   if (!sessionBusKnown()) return nullptr;
-  GError* rawError = nullptr;
-  const std::unique_ptr<gchar, GFreeDeleter> address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &rawError));
-  std::unique_ptr<GError, GErrorDeleter> error(rawError);
-  if (!address) return nullptr;
-  const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                       G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-  GObjectPtr<GDBusConnection> bus(
-      g_dbus_connection_new_for_address_sync(address.get(), flags, nullptr, nullptr, &rawError));
-  error.reset(rawError);
-  return bus;
+  return connectToSessionBus();
 }
 
 // org.freedesktop.ScreenSaver GetActive; absent when the service does not answer.
 std::optional<bool> screenSaverServiceActive(GDBusConnection* bus) {
-  GError* rawError = nullptr;
+  GErrorOut error;
   // No auto-start: a service that is not running has nothing to say about this session.
-  const std::unique_ptr<GVariant, GVariantDeleter> reply(g_dbus_connection_call_sync(
+  const GVariantPtr reply(g_dbus_connection_call_sync(
       bus, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
       "GetActive", nullptr, G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, screenSaverTimeoutMs, nullptr,
-      &rawError));
-  const std::unique_ptr<GError, GErrorDeleter> error(rawError);
+      error.out()));
   if (!reply) return std::nullopt;
   gboolean active = FALSE;
   g_variant_get(reply.get(), "(b)", &active);
   return active != FALSE;
-}
-
-bool extensionPresent(XConnection& connection, xcb_extension_t* extension) {
-  const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection.xcb(), extension);
-  return data != nullptr && data->present != 0;
 }
 
 }  // namespace
@@ -105,7 +87,7 @@ std::optional<bool> X11WindowServer::sessionLocked() {
   if (sessionBus_) {
     if (const std::optional<bool> active = screenSaverServiceActive(sessionBus_.get())) return active;
   }
-  if (!extensionPresent(*connection_, &xcb_screensaver_id)) return std::nullopt;
+  if (!extensionPresent(connection_->xcb(), &xcb_screensaver_id)) return std::nullopt;
   xcb_connection_t* c = connection_->xcb();
   const XcbReply<xcb_screensaver_query_info_reply_t> info(
       xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, connection_->root()), nullptr));
@@ -118,7 +100,7 @@ std::optional<bool> X11WindowServer::sessionLocked() {
 }
 
 bool X11WindowServer::mainDisplayAsleep() {
-  if (connection_ == nullptr || !extensionPresent(*connection_, &xcb_dpms_id)) return false;
+  if (connection_ == nullptr || !extensionPresent(connection_->xcb(), &xcb_dpms_id)) return false;
   xcb_connection_t* c = connection_->xcb();
   const XcbReply<xcb_dpms_info_reply_t> info(xcb_dpms_info_reply(c, xcb_dpms_info(c), nullptr));
   if (!info) {

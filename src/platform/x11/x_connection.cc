@@ -30,6 +30,11 @@ int onProtocolError(Display*, XErrorEvent*) { return 0; }
 
 void FreeDeleter::operator()(void* pointer) const { std::free(pointer); }
 
+bool extensionPresent(xcb_connection_t* connection, xcb_extension_t* extension) {
+  const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection, extension);
+  return data != nullptr && data->present != 0;
+}
+
 std::unique_ptr<XConnection> XConnection::open() {
   static const bool threadsReady = XInitThreads() != 0;
   (void)threadsReady;

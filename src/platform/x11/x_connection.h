@@ -61,4 +61,7 @@ struct FreeDeleter {
 template <class T>
 using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
+// Whether the server has the extension; asked of the server once per connection.
+bool extensionPresent(xcb_connection_t* connection, xcb_extension_t* extension);
+
 }  // namespace quorl

@@ -54,8 +54,7 @@ constexpr Delivery posted{Delivery::Outcome::posted, std::nullopt};
 }  // namespace
 
 std::unique_ptr<XkbKeyboard> XkbKeyboard::open(xcb_connection_t* connection, const std::string& displayName) {
-  const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection, &xcb_test_id);
-  if (xtest == nullptr || !xtest->present) return nullptr;
+  if (!extensionPresent(connection, &xcb_test_id)) return nullptr;
   if (!xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
                                    XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr)) {
     return nullptr;
