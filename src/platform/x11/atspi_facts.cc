@@ -381,6 +381,9 @@ std::optional<std::vector<AtspiRef>> AtspiFacts::visibleChildren(NodeFacts& list
       if (!isNullRef(children[i])) batch.push_back(&node(children[i]));
     }
     readStates(batch);
+    // Only what the states leave on screen is measured: a browser answers every extents call
+    // with a round trip to the page's process.
+    std::erase_if(batch, [](const NodeFacts* child) { return !mayBeOnScreen(child->states); });
     readExtents(batch);
     std::vector<size_t> visible;
     for (size_t i = begin; i < end; ++i) {

@@ -67,6 +67,13 @@ std::optional<std::vector<AtspiRef>> shownChildren(AtspiFacts& facts, NodeFacts&
 
 std::optional<AtspiRef> shownDescendantAt(AtspiFacts& facts, NodeFacts& node, Point point) {
   constexpr int levels = 2;
+  // Browsers answer a point query anywhere in their page: where the document answers nothing, the
+  // point is on its blank (searched by frames, Firefox 153's page of a 300-item list cost 300
+  // calls).
+  facts.readBasics({&node});
+  if (node.basic && (node.role == atspi_role::documentWeb || node.role == atspi_role::documentFrame)) {
+    return std::nullopt;
+  }
   std::vector<NodeFacts*> generation{&node};
   for (int level = 0; level < levels && !generation.empty(); ++level) {
     facts.readChildren(generation);
@@ -76,10 +83,14 @@ std::optional<AtspiRef> shownDescendantAt(AtspiFacts& facts, NodeFacts& node, Po
         if (!isNullRef(child)) children.push_back(&facts.node(child));
       }
     }
-    facts.readBasics(children);
+    // Without an area to meet, whether a child is on screen takes its states and extents only; a
+    // browser page's list has hundreds of children, scrolled out of sight, whose names would cost
+    // five calls each (seen in Firefox 153).
+    facts.readStates(children);
+    std::erase_if(children, [](const NodeFacts* child) { return !child->statesRead || !mayBeOnScreen(child->states); });
     facts.readExtents(children);
     std::erase_if(children, [&](const NodeFacts* child) {
-      return !child->basic || !isOnScreen(child->role, child->states, child->extents, std::nullopt);
+      return !isOnScreen(child->role, child->states, child->extents, std::nullopt);
     });
     for (auto child = children.rbegin(); child != children.rend(); ++child) {
       if ((*child)->extents && (*child)->extents->contains(point)) return (*child)->ref;
