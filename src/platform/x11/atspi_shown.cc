@@ -1,5 +1,7 @@
 #include "platform/x11/atspi_shown.h"
 
+#include <algorithm>
+
 #include "platform/ax_names.h"
 #include "platform/x11/atspi_visibility.h"
 
@@ -38,6 +40,7 @@ bool readAroundVisiblePart(AtspiFacts& facts, const NodeFacts& node) {
 }
 
 std::optional<std::vector<AtspiRef>> shownChildren(AtspiFacts& facts, NodeFacts& node) {
+  if (node.shownChildren) return node.shownChildren;
   facts.readBasics({&node});
   if (readAroundVisiblePart(facts, node)) return facts.visibleChildren(node);
   facts.readChildren({&node});
@@ -62,6 +65,7 @@ std::optional<std::vector<AtspiRef>> shownChildren(AtspiFacts& facts, NodeFacts&
     if (!child->basic || (toldByItself && child->role == atspi_role::staticText)) continue;
     if (isOnScreen(child->role, child->states, child->extents, area)) shown.push_back(child->ref);
   }
+  node.shownChildren = shown;
   return shown;
 }
 
@@ -101,8 +105,14 @@ std::optional<AtspiRef> shownDescendantAt(AtspiFacts& facts, NodeFacts& node, Po
 }
 
 std::vector<AtspiRef> shownMenuItems(AtspiFacts& facts) {
+  const std::vector<NodeFacts*> entries = facts.entries();
+  // Most windows have no menu read: then no element is looked up by its parent.
+  const bool anyMenu = std::any_of(entries.begin(), entries.end(), [](const NodeFacts* node) {
+    return node->basic && (node->role == atspi_role::menu || node->role == atspi_role::popupMenu);
+  });
+  if (!anyMenu) return {};
   std::vector<AtspiRef> items;
-  for (const NodeFacts* node : facts.entries()) {
+  for (const NodeFacts* node : entries) {
     if (!node->basic || !node->extents || !isOnScreen(node->role, node->states, node->extents, std::nullopt)) continue;
     const NodeFacts* parent = facts.find(node->parent);
     if (parent && parent->basic && (parent->role == atspi_role::menu || parent->role == atspi_role::popupMenu)) {

@@ -52,7 +52,7 @@ AtspiTreeCache::Stamp AtspiTreeCache::stampNow(const AtspiRef& root) {
 
 bool AtspiTreeCache::stillValid(const Kept& kept) {
   const AtspiRef& root = kept.stamp.root;
-  auto cachedRoot = kept.facts.find(root.bus + '\n' + root.path);
+  auto cachedRoot = kept.facts.find(root);
   if (cachedRoot == kept.facts.end() || !cachedRoot->second.statesRead) return false;
   NodeFacts& probe = facts_.node(root);
   facts_.readStates({&probe});
