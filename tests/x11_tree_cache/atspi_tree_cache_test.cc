@@ -1,6 +1,6 @@
 // Trees kept between reads against reads by a port that has kept nothing: after each kind of real
-// change the kept read equals the fresh one, element for element; a stopped application and a
-// restarted accessibility bus are read afresh.
+// change the kept read equals the fresh one, element for element; a stopped application, a
+// restarted registry and a restarted accessibility bus are read afresh.
 
 #include <signal.h>
 
@@ -150,6 +150,21 @@ TEST_F(KeptTrees, AStoppedApplicationIsReadAfresh) {
   app.command("rename Tick 2");
   expectKeptEqualsFresh("after continuing");
   EXPECT_NE(readWindow(port.accessibility, app.pid()).outline, running);
+}
+
+TEST_F(KeptTrees, AfterTheRegistryRestartsNothingKeptIsServed) {
+  app.command("rename Tick 1");
+  expectKeptEqualsFresh("before the registry restarts");
+  AccessibilityBus::restartRegistry();
+  // The new registry does not know what the application would tell, so nothing it did not tell
+  // may be taken as unchanged.
+  const uint64_t served = port.accessibility.treeReadsFromCache();
+  EXPECT_EQ(readWindow(port.accessibility, app.pid()).outline, settledOutline(app.pid()));
+  EXPECT_EQ(port.accessibility.treeReadsFromCache(), served);
+  // Our listeners are registered with the new registry: once the application tells of a change
+  // again, its reads are kept as before.
+  app.command("rename Tick 2");
+  expectKeptEqualsFresh("after the registry restarted");
 }
 
 // Last: it replaces the session's accessibility bus.

@@ -100,8 +100,11 @@ int AtspiAccessibility::timeoutMs(const std::string& bus) const {
 }
 
 void AtspiAccessibility::freshFacts() {
+  // A tree read answers from the facts of one connection throughout; the next request notices a
+  // new one.
+  if (inTreeRead_) return;
   followBus();
-  if (!inTreeRead_) facts_.clear();
+  facts_.clear();
 }
 
 void AtspiAccessibility::followBus() {
@@ -396,7 +399,7 @@ std::optional<AXValue> AtspiAccessibility::applicationAttribute(const AtspiRef& 
 
 std::optional<AXValue> AtspiAccessibility::nodeAttribute(const AtspiRef& ref, std::string_view name) {
   NodeFacts& node = facts_.node(ref);
-  facts_.readBasics({&node});
+  if (!node.basic) facts_.readBasics({&node});
   if (!node.basic) return std::nullopt;
   if (name == ax_attribute::title) return text(node.name);
   if (name == ax_attribute::description) return text(node.description);

@@ -168,24 +168,53 @@ void AtspiBus::listenLocked() {
       }
     }
   }
+  // The registry restarting (at-spi2-registryd killed and activated again) knows none of our
+  // listeners.
+  {
+    ThreadDefault scope(context_.get());
+    g_dbus_connection_signal_subscribe(connection_.get(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+                                       "/org/freedesktop/DBus", ATSPI_DBUS_NAME_REGISTRY, G_DBUS_SIGNAL_FLAGS_NONE,
+                                       registryOwnerChanged, this, nullptr);
+  }
+  registerEventsLocked();
+}
+
+void AtspiBus::registerEventsLocked() {
   // Toolkits bridged by at-spi2-atk (GTK 3, Firefox, Chromium, LibreOffice) send an event only
   // once some client has registered for it with the registry, and at-spi2-atk (2.46) publishes an
   // application's cache object (org.a11y.atspi.Cache at /org/a11y/atspi/cache) only then too.
   // The registry tells the applications of a listener before it answers, and each application
   // takes its messages in order: whatever it answers us after this, it answers with our events on.
-  for (const auto& [events, listener] : listeners) {
-    for (const EventSubscription& event : *events) {
-      GErrorOut error;
-      const GVariantPtr reply(g_dbus_connection_call_sync(
-          connection_.get(), ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_REGISTRY, ATSPI_DBUS_INTERFACE_REGISTRY,
-          "RegisterEvent", g_variant_new("(s)", event.event.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, setupTimeoutMs,
-          nullptr, error.out()));
-      if (!reply) {
-        std::fprintf(stderr, "quorl-computer: the accessibility registry did not take our event listener: %s\n",
-                     error->message);
-      }
+  // The registrations are in flight at once: one after the other they were 40 ms of every start.
+  std::vector<const EventSubscription*> events;
+  std::vector<BusCall> registrations;
+  for (const auto* list : {&focusEvents(), &changeEvents()}) {
+    for (const EventSubscription& event : *list) {
+      events.push_back(&event);
+      // The registry is started on demand, as at-spi2's own clients have it.
+      registrations.push_back(BusCall{ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_REGISTRY, ATSPI_DBUS_INTERFACE_REGISTRY,
+                                      "RegisterEvent", sinkVariant(g_variant_new("(s)", event.event.c_str())), "",
+                                      setupTimeoutMs, true});
     }
   }
+  std::vector<BusReply> replies = callAllLocked(registrations);
+  for (size_t i = 0; i < replies.size(); ++i) {
+    if (!replies[i].value) {
+      std::fprintf(stderr, "quorl-computer: the accessibility registry did not take our listener of %s\n",
+                   events[i]->event.c_str());
+    }
+  }
+  registryRestarted_ = false;
+}
+
+void AtspiBus::registryOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                    GVariant* arguments, gpointer data) {
+  auto* bus = static_cast<AtspiBus*>(data);
+  const gchar* newOwner = nullptr;
+  g_variant_get(arguments, "(&s&s&s)", nullptr, nullptr, &newOwner);
+  // Our listeners are registered again at the next call, outside this dispatch.
+  if (newOwner && *newOwner) bus->registryRestarted_ = true;
+  bus->onChange_(BusSignal{"", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameOwnerChanged", arguments});
 }
 
 bool AtspiBus::reachable() {
@@ -208,12 +237,17 @@ void AtspiBus::takeSignals() {
 }
 
 std::vector<BusReply> AtspiBus::callAll(std::vector<BusCall>& calls) {
-  std::vector<BusReply> replies(calls.size());
   // A read answered from facts already read asks for nothing many times over.
-  if (calls.empty()) return replies;
+  if (calls.empty()) return {};
   std::lock_guard lock(mutex_);
   // No new connection here: the names in the calls belong to the bus they were learnt on.
-  if (!connection_ || g_dbus_connection_is_closed(connection_.get())) return replies;
+  if (!connection_ || g_dbus_connection_is_closed(connection_.get())) return std::vector<BusReply>(calls.size());
+  if (registryRestarted_) registerEventsLocked();
+  return callAllLocked(calls);
+}
+
+std::vector<BusReply> AtspiBus::callAllLocked(std::vector<BusCall>& calls) {
+  std::vector<BusReply> replies(calls.size());
   ThreadDefault scope(context_.get());
   std::vector<Pending> pending(calls.size());
   for (size_t start = 0; start < calls.size(); start += maxInFlight) {
@@ -225,7 +259,8 @@ std::vector<BusReply> AtspiBus::callAll(std::vector<BusCall>& calls) {
       g_dbus_connection_call(connection_.get(), call.bus.c_str(), call.path.c_str(), call.interface.c_str(),
                              call.method.c_str(), call.parameters.get(),
                              call.replyType.empty() ? nullptr : G_VARIANT_TYPE(call.replyType.c_str()),
-                             G_DBUS_CALL_FLAGS_NO_AUTO_START, call.timeoutMs, nullptr, callDone, &pending[i]);
+                             call.startService ? G_DBUS_CALL_FLAGS_NONE : G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                             call.timeoutMs, nullptr, callDone, &pending[i]);
     }
     // GDBus answers every call, at the latest with its time-out error.
     while (remaining > 0) g_main_context_iteration(context_.get(), TRUE);

@@ -40,6 +40,8 @@ struct BusCall {
   // The type the reply must have; a reply of another type counts as a failure.
   std::string replyType;
   int timeoutMs = 1500;
+  // Whether the bus may start the service that owns `bus` when none does.
+  bool startService = false;
 };
 
 struct BusReply {
@@ -77,8 +79,8 @@ const std::vector<EventSubscription>& changeEvents();
 class AtspiBus {
  public:
   // `onFocus` hears every signal of `focusEvents()` and `onChange` every one of `changeEvents()`
-  // (a focus event may reach both), on the thread that makes calls, while a call or `takeSignals`
-  // runs.
+  // (a focus event may reach both) and the bus daemon's NameOwnerChanged of the registry, on the
+  // thread that makes calls, while a call or `takeSignals` runs.
   AtspiBus(std::function<void(const BusSignal&)> onFocus, std::function<void(const BusSignal&)> onChange);
   ~AtspiBus();
   AtspiBus(const AtspiBus&) = delete;
@@ -103,6 +105,11 @@ class AtspiBus {
  private:
   bool connectLocked();
   void listenLocked();
+  // Registers our listeners with the registry, all at once.
+  void registerEventsLocked();
+  std::vector<BusReply> callAllLocked(std::vector<BusCall>& calls);
+  static void registryOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                   GVariant* arguments, gpointer bus);
   static void signalArrived(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
                             const gchar* member, GVariant* arguments, gpointer listener);
 
@@ -114,6 +121,8 @@ class AtspiBus {
   GObjectPtr<GDBusConnection> connection_;
   uint64_t generation_ = 0;
   bool saidUnreachable_ = false;
+  // The registry started anew since our listeners were registered.
+  bool registryRestarted_ = false;
 };
 
 // A property of an AT-SPI interface as a Properties.Get call.

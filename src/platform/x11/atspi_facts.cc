@@ -19,7 +19,6 @@ constexpr size_t longListBatch = 64;
 // A suspect application's probe waits this fraction of its time-out.
 constexpr int probeFraction = 10;
 
-std::string keyOf(const AtspiRef& ref) { return ref.bus + '\n' + ref.path; }
 
 std::optional<std::string> stringProperty(const BusReply& reply) {
   GVariantPtr value = propertyValue(reply);
@@ -34,6 +33,11 @@ bool isSecret(const NodeFacts& node, const AXRole& role) {
 
 }  // namespace
 
+size_t AtspiRefHash::operator()(const AtspiRef& ref) const noexcept {
+  const std::hash<std::string> hash;
+  return hash(ref.path) * 31 + hash(ref.bus);
+}
+
 bool isNullRef(const AtspiRef& ref) { return ref.bus.empty() || ref.path.empty() || ref.path == atspiNullPath; }
 
 AtspiFacts::AtspiFacts(AtspiBus& bus, std::function<int(const std::string&)> timeoutMs,
@@ -41,6 +45,7 @@ AtspiFacts::AtspiFacts(AtspiBus& bus, std::function<int(const std::string&)> tim
     : bus_(bus), timeoutMs_(std::move(timeoutMs)), shiftOf_(std::move(shiftOf)) {}
 
 void AtspiFacts::clear() {
+  last_ = nullptr;
   nodes_.clear();
   silent_.clear();
   shifts_.clear();
@@ -62,15 +67,15 @@ void AtspiFacts::forgetApplications() {
 
 Point AtspiFacts::shift(const AtspiRef& ref) {
   Point by = shift(ref.bus);
-  if (auto found = subtreeShifts_.find(keyOf(ref)); found != subtreeShifts_.end()) {
+  if (auto found = subtreeShifts_.find(ref); found != subtreeShifts_.end()) {
     by = Point{by.x + found->second.x, by.y + found->second.y};
   }
   return by;
 }
 
 void AtspiFacts::inheritShift(const AtspiRef& child, const AtspiRef& parent) {
-  auto found = subtreeShifts_.find(keyOf(parent));
-  if (found != subtreeShifts_.end()) subtreeShifts_.try_emplace(keyOf(child), found->second);
+  auto found = subtreeShifts_.find(parent);
+  if (found != subtreeShifts_.end()) subtreeShifts_.try_emplace(child, found->second);
 }
 
 uint64_t AtspiFacts::statesOf(const std::string& bus, uint64_t states) {
@@ -95,13 +100,19 @@ bool AtspiFacts::gtk4(const std::string& bus) {
 }
 
 NodeFacts& AtspiFacts::node(const AtspiRef& ref) {
-  auto [entry, added] = nodes_.try_emplace(keyOf(ref));
-  if (added) entry->second.ref = ref;
-  return entry->second;
+  // An outline asks a dozen attributes of one element in a row.
+  if (last_ && last_->ref == ref) return *last_;
+  if (auto found = nodes_.find(ref); found != nodes_.end()) {
+    last_ = &found->second;
+  } else {
+    last_ = &nodes_[ref];
+    last_->ref = ref;
+  }
+  return *last_;
 }
 
 NodeFacts* AtspiFacts::find(const AtspiRef& ref) {
-  auto entry = nodes_.find(keyOf(ref));
+  auto entry = nodes_.find(ref);
   return entry == nodes_.end() ? nullptr : &entry->second;
 }
 
@@ -133,6 +144,8 @@ void AtspiFacts::probeSuspects(const std::vector<BusCall>& calls) {
 }
 
 std::vector<BusReply> AtspiFacts::callAll(std::vector<BusCall>& calls) {
+  // A read answered from facts already read asks for nothing many times over.
+  if (calls.empty()) return {};
   probeSuspects(calls);
   // Calls to an application that has already timed out answer absent at once, so that a hung
   // application costs one time-out, not one per call.
@@ -258,18 +271,17 @@ void AtspiFacts::readExtents(const std::vector<NodeFacts*>& nodes) {
 void AtspiFacts::placeChildren(const NodeFacts& container) {
   if (!container.children) return;
   Point by;
-  if (auto found = subtreeShifts_.find(keyOf(container.ref)); found != subtreeShifts_.end()) by = found->second;
+  if (auto found = subtreeShifts_.find(container.ref); found != subtreeShifts_.end()) by = found->second;
   const Point bus = shift(container.ref.bus);
   // Containers that scroll move their child on purpose.
   const bool scrolls = container.role == atspi_role::viewport || container.role == atspi_role::scrollPane;
   for (const AtspiRef& ref : *container.children) {
     NodeFacts* child = find(ref);
     if (!child || !child->extentsRead) continue;
-    const std::string key = keyOf(ref);
     const Point before = shift(ref);
-    subtreeShifts_.erase(key);
+    subtreeShifts_.erase(ref);
     if (!child->extents) {
-      if (by.x != 0 || by.y != 0) subtreeShifts_[key] = by;
+      if (by.x != 0 || by.y != 0) subtreeShifts_[ref] = by;
       continue;
     }
     Rect& place = *child->extents;
@@ -279,7 +291,7 @@ void AtspiFacts::placeChildren(const NodeFacts& container) {
         place.width == container.extents->width && place.height == container.extents->height) {
       placed = Point{container.extents->x - answered.x - bus.x, container.extents->y - answered.y - bus.y};
     }
-    if (placed.x != 0 || placed.y != 0) subtreeShifts_[key] = placed;
+    if (placed.x != 0 || placed.y != 0) subtreeShifts_[ref] = placed;
     place.x = answered.x + bus.x + placed.x;
     place.y = answered.y + bus.y + placed.y;
   }
@@ -322,6 +334,7 @@ std::optional<size_t> AtspiFacts::childIndexAt(NodeFacts& list, Point point) {
 }
 
 std::optional<std::vector<AtspiRef>> AtspiFacts::visibleChildren(NodeFacts& list) {
+  if (list.visibleChildren) return list.visibleChildren;
   readChildren({&list});
   if (!list.children) return std::nullopt;
   const std::vector<AtspiRef>& children = *list.children;
@@ -337,6 +350,9 @@ std::optional<std::vector<AtspiRef>> AtspiFacts::visibleChildren(NodeFacts& list
       if (!isNullRef(children[i])) batch.push_back(&node(children[i]));
     }
     readStates(batch);
+    // Only what the states leave on screen is measured: a browser answers every extents call
+    // with a round trip to the page's process.
+    std::erase_if(batch, [](const NodeFacts* child) { return !mayBeOnScreen(child->states); });
     readExtents(batch);
     std::vector<size_t> visible;
     for (size_t i = begin; i < end; ++i) {
@@ -374,6 +390,7 @@ std::optional<std::vector<AtspiRef>> AtspiFacts::visibleChildren(NodeFacts& list
   }
   std::vector<AtspiRef> refs;
   for (size_t index : visible) refs.push_back(children[index]);
+  list.visibleChildren = refs;
   return refs;
 }
 

@@ -45,6 +45,10 @@ struct NodeFacts {
   // The area its children must meet to be on screen (see childAreaOf); absent when nothing clips.
   bool areaRead = false;
   std::optional<Rect> childArea;
+  // What visibleChildren and shownChildren found, once asked: an element is asked while its tree
+  // is read and again while the outline is made of it, and a kept tree answers a re-read with them.
+  std::optional<std::vector<AtspiRef>> visibleChildren;
+  std::optional<std::vector<AtspiRef>> shownChildren;
   // The value and placeholder of the AX role have been read.
   bool extras = false;
   std::optional<std::string> text;
@@ -52,8 +56,13 @@ struct NodeFacts {
   std::optional<std::string> placeholder;
 };
 
-// Entries by bus name and object path.
-using FactsEntries = std::unordered_map<std::string, NodeFacts>;
+struct AtspiRefHash {
+  size_t operator()(const AtspiRef& ref) const noexcept;
+};
+
+// Entries by bus name and object path. A re-read from a kept tree looks elements up some twenty
+// times each: by the reference itself, not a key built of it each time.
+using FactsEntries = std::unordered_map<AtspiRef, NodeFacts, AtspiRefHash>;
 
 class AtspiFacts {
  public:
@@ -75,8 +84,14 @@ class AtspiFacts {
   std::vector<NodeFacts*> entries();
   // Hands every entry over, leaving none; and takes entries back in place of the present ones
   // (a cache of trees keeps them between reads).
-  FactsEntries takeEntries() { return std::exchange(nodes_, {}); }
-  void restoreEntries(FactsEntries entries) { nodes_ = std::move(entries); }
+  FactsEntries takeEntries() {
+    last_ = nullptr;
+    return std::exchange(nodes_, {});
+  }
+  void restoreEntries(FactsEntries entries) {
+    last_ = nullptr;
+    nodes_ = std::move(entries);
+  }
 
   // Each reads what the given entries lack, in one round of calls in flight.
   void readBasics(const std::vector<NodeFacts*>& nodes);
@@ -155,10 +170,12 @@ class AtspiFacts {
   std::unordered_map<std::string, Point> shifts_;
   // The elements found in a misplaced subtree, with its shift; kept while the bus is, since a
   // plain read measures an element without its ancestors.
-  std::unordered_map<std::string, Point> subtreeShifts_;
+  std::unordered_map<AtspiRef, Point, AtspiRefHash> subtreeShifts_;
   // What gtk4() found, kept while the bus is.
   std::unordered_map<std::string, bool> gtk4_;
-  std::unordered_map<std::string, NodeFacts> nodes_;
+  FactsEntries nodes_;
+  // The entry node() answered last.
+  NodeFacts* last_ = nullptr;
   std::unordered_set<std::string> silent_;
   std::unordered_set<std::string> suspects_;
 };

@@ -1,5 +1,7 @@
 #include "platform/x11/atspi_shown.h"
 
+#include <algorithm>
+
 #include "platform/ax_names.h"
 #include "platform/x11/atspi_visibility.h"
 
@@ -38,6 +40,7 @@ bool readAroundVisiblePart(AtspiFacts& facts, const NodeFacts& node) {
 }
 
 std::optional<std::vector<AtspiRef>> shownChildren(AtspiFacts& facts, NodeFacts& node) {
+  if (node.shownChildren) return node.shownChildren;
   facts.readBasics({&node});
   if (readAroundVisiblePart(facts, node)) return facts.visibleChildren(node);
   facts.readChildren({&node});
@@ -62,11 +65,19 @@ std::optional<std::vector<AtspiRef>> shownChildren(AtspiFacts& facts, NodeFacts&
     if (!child->basic || (toldByItself && child->role == atspi_role::staticText)) continue;
     if (isOnScreen(child->role, child->states, child->extents, area)) shown.push_back(child->ref);
   }
+  node.shownChildren = shown;
   return shown;
 }
 
 std::optional<AtspiRef> shownDescendantAt(AtspiFacts& facts, NodeFacts& node, Point point) {
   constexpr int levels = 2;
+  // Browsers answer a point query anywhere in their page: where the document answers nothing, the
+  // point is on its blank (searched by frames, Firefox 153's page of a 300-item list cost 300
+  // calls).
+  facts.readBasics({&node});
+  if (node.basic && (node.role == atspi_role::documentWeb || node.role == atspi_role::documentFrame)) {
+    return std::nullopt;
+  }
   std::vector<NodeFacts*> generation{&node};
   for (int level = 0; level < levels && !generation.empty(); ++level) {
     facts.readChildren(generation);
@@ -76,10 +87,14 @@ std::optional<AtspiRef> shownDescendantAt(AtspiFacts& facts, NodeFacts& node, Po
         if (!isNullRef(child)) children.push_back(&facts.node(child));
       }
     }
-    facts.readBasics(children);
+    // Without an area to meet, whether a child is on screen takes its states and extents only; a
+    // browser page's list has hundreds of children, scrolled out of sight, whose names would cost
+    // five calls each (seen in Firefox 153).
+    facts.readStates(children);
+    std::erase_if(children, [](const NodeFacts* child) { return !child->statesRead || !mayBeOnScreen(child->states); });
     facts.readExtents(children);
     std::erase_if(children, [&](const NodeFacts* child) {
-      return !child->basic || !isOnScreen(child->role, child->states, child->extents, std::nullopt);
+      return !isOnScreen(child->role, child->states, child->extents, std::nullopt);
     });
     for (auto child = children.rbegin(); child != children.rend(); ++child) {
       if ((*child)->extents && (*child)->extents->contains(point)) return (*child)->ref;
@@ -90,8 +105,14 @@ std::optional<AtspiRef> shownDescendantAt(AtspiFacts& facts, NodeFacts& node, Po
 }
 
 std::vector<AtspiRef> shownMenuItems(AtspiFacts& facts) {
+  const std::vector<NodeFacts*> entries = facts.entries();
+  // Most windows have no menu read: then no element is looked up by its parent.
+  const bool anyMenu = std::any_of(entries.begin(), entries.end(), [](const NodeFacts* node) {
+    return node->basic && (node->role == atspi_role::menu || node->role == atspi_role::popupMenu);
+  });
+  if (!anyMenu) return {};
   std::vector<AtspiRef> items;
-  for (const NodeFacts* node : facts.entries()) {
+  for (const NodeFacts* node : entries) {
     if (!node->basic || !node->extents || !isOnScreen(node->role, node->states, node->extents, std::nullopt)) continue;
     const NodeFacts* parent = facts.find(node->parent);
     if (parent && parent->basic && (parent->role == atspi_role::menu || parent->role == atspi_role::popupMenu)) {

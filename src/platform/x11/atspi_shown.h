@@ -27,7 +27,8 @@ std::optional<std::vector<AtspiRef>> shownChildren(AtspiFacts& facts, NodeFacts&
 // The child, else grandchild, of an element on screen whose frame holds a point; the last one in
 // the order of children, which is drawn over the others. For toolkits that answer a point query
 // with a container: GTK 3 answers with a notebook's tab list, whose pages are children of tabs
-// with the tab's frame; Qt with an editable combo box, not its line edit.
+// with the tab's frame; Qt with an editable combo box, not its line edit. None inside a browser's
+// document, which answers point queries itself.
 std::optional<AtspiRef> shownDescendantAt(AtspiFacts& facts, NodeFacts& node, Point point);
 
 // The items of open menus among the elements read, for hit tests: GTK 3 opens a menu in a window

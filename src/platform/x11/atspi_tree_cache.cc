@@ -17,6 +17,13 @@ AtspiTreeCache::AtspiTreeCache(AtspiBus& bus, AtspiFacts& facts, std::function<s
     : bus_(bus), facts_(facts), screenWindows_(std::move(screenWindows)) {}
 
 void AtspiTreeCache::take(const BusSignal& signal) {
+  if (signal.member == "NameOwnerChanged") {
+    // A registry started anew had none of our listeners: what an application did not tell
+    // meanwhile may have changed, and one is trusted again only once it has sent an event since.
+    ++registryChanges_;
+    events_.clear();
+    return;
+  }
   if (signal.sender.empty()) return;
   ++events_[signal.sender];
   if (events_.size() <= maxCounted) return;
@@ -40,18 +47,19 @@ AtspiTreeCache::Stamp AtspiTreeCache::stampNow(const AtspiRef& root) {
   // so that an application answering a change of its window has told of it by then.
   bus_.takeSignals();
   auto counted = events_.find(root.bus);
-  return Stamp{root, counted == events_.end() ? 0 : counted->second, std::move(windows)};
+  return Stamp{root, counted == events_.end() ? 0 : counted->second, registryChanges_, std::move(windows)};
 }
 
 bool AtspiTreeCache::stillValid(const Kept& kept) {
   const AtspiRef& root = kept.stamp.root;
-  auto cachedRoot = kept.facts.find(root.bus + '\n' + root.path);
+  auto cachedRoot = kept.facts.find(root);
   if (cachedRoot == kept.facts.end() || !cachedRoot->second.statesRead) return false;
   NodeFacts& probe = facts_.node(root);
   facts_.readStates({&probe});
   if (!probe.statesRead || probe.states != cachedRoot->second.states) return false;
   Stamp now = stampNow(root);
-  return now.events == kept.stamp.events && now.windows == kept.stamp.windows;
+  return now.events == kept.stamp.events && now.registryChanges == kept.stamp.registryChanges &&
+         now.windows == kept.stamp.windows;
 }
 
 bool AtspiTreeCache::begin(const AtspiRef& root) {
@@ -76,7 +84,7 @@ void AtspiTreeCache::end() {
   const std::string& bus = stamp.root.bus;
   if (stamp.events == 0 || facts_.silent(bus)) return;
   bus_.takeSignals();
-  if (events_[bus] != stamp.events) return;
+  if (events_[bus] != stamp.events || registryChanges_ != stamp.registryChanges) return;
   FactsEntries facts = facts_.takeEntries();
   bool oneApplication = std::all_of(facts.begin(), facts.end(),
                                     [&](const auto& entry) { return entry.second.ref.bus == bus; });

@@ -12,7 +12,7 @@
 //    every event it sent before is in too (a stopped application answers nothing: a fresh read);
 //  - the window server's windows (each one's place, size, stacking, mapping) are as they were;
 //  - the connection to the bus is the one the tree was read on (the owner forgets the cache on a
-//    new one);
+//    new one), and the registry the one that had our listeners then;
 //  - the read asked one application only, and no call to it timed out.
 
 #include <cstdint>
@@ -33,7 +33,8 @@ class AtspiTreeCache {
   // `screenWindows` lists the window server's top-level windows, front to back.
   AtspiTreeCache(AtspiBus& bus, AtspiFacts& facts, std::function<std::vector<XWindow>()> screenWindows);
 
-  // Takes one signal of `changeEvents()`: its application's kept tree is stale.
+  // Takes one signal of `changeEvents()`: its application's kept tree is stale; or the registry's
+  // change of owner: every kept tree is.
   void take(const BusSignal& signal);
   // Forgets every kept tree and every application's events (the bus was connected anew).
   void clear();
@@ -60,6 +61,8 @@ class AtspiTreeCache {
     AtspiRef root;
     // How many change events the application had sent.
     uint64_t events;
+    // How many times the registry had changed hands.
+    uint64_t registryChanges;
     std::vector<WindowPlace> windows;
   };
   struct Kept {
@@ -81,6 +84,7 @@ class AtspiTreeCache {
   // Kept trees by bus name: one per application, its last read window.
   std::unordered_map<std::string, Kept> kept_;
   std::optional<Stamp> reading_;
+  uint64_t registryChanges_ = 0;
   uint64_t uses_ = 0;
   uint64_t served_ = 0;
 };
