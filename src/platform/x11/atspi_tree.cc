@@ -63,10 +63,10 @@ struct Reference {
 
 size_t loadCache(AtspiFacts& facts, const std::string& bus) {
   // The one reply lists every element of the application, and GTK 3 first makes those it had not
-  // made yet: 0.8 s for 4000 elements on a busy machine, 3.4 s for 12 600 (11 s the first time).
-  // Bounded by one call's time-out it timed out, and the read asked the application nothing more:
-  // its window read as empty. So it may take longer, once the application has shown that it
-  // answers at all, which keeps a hung application at one time-out.
+  // made yet: on a busy machine up to 0.9 s for 4000 elements, 1.2 to 4.6 s for 12 600, the most
+  // the first time. Bounded by one call's time-out it timed out, and the read asked the
+  // application nothing more: its window read as empty. So it may take longer, once the
+  // application has shown that it answers at all, which keeps a hung application at one time-out.
   if (!facts.answers(bus)) return 0;
   std::vector<BusCall> calls;
   calls.push_back(facts.call(AtspiRef{bus, "/org/a11y/atspi/cache"}, ATSPI_DBUS_INTERFACE_CACHE, "GetItems",
