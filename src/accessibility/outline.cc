@@ -179,10 +179,11 @@ class TextRenderer {
       return node.value;
     }
     // Rows and cells are named after their text where the toolkit gives them no text children
-    // (GTK 3 tree views' cells, Qt's list items).
+    // (GTK 3 tree views' cells, Qt's list items). Menu bars and open menus are part of the window
+    // on this desktop (only what shows is read).
     if (role == ax_role::button || role == ax_role::link || role == ax_role::menuButton ||
         role == ax_role::popUpButton || role == ax_role::checkBox || role == ax_role::radioButton ||
-        role == ax_role::row || role == ax_role::cell) {
+        role == ax_role::row || role == ax_role::cell || role == ax_role::menuBarItem || role == ax_role::menuItem) {
       return displayName(node);
     }
     return std::nullopt;

@@ -333,7 +333,7 @@ TEST(RenderText, PiecesByRole) {
             (TextReading{"line one\nline two\nonly title\nHeading\ntyped\ttext\nHome\nWrap", false}));
 }
 
-TEST(RenderText, RowsAndCellsGiveTheirNames) {
+TEST(RenderText, RowsCellsAndMenusGiveTheirNames) {
   const AXNode window = numbered(AXNode{
       .role = "AXWindow",
       .children = {
@@ -345,8 +345,13 @@ TEST(RenderText, RowsAndCellsGiveTheirNames) {
           {.role = "AXList",
            .children = {{.role = "AXRow", .title = "Item 1"},
                         {.role = "AXRow", .children = {{.role = "AXStaticText", .value = "Item 2"}}}}},
+          {.role = "AXMenuBar",
+           .children = {{.role = "AXMenuBarItem", .title = "File"},
+                        {.role = "AXMenuBarItem",
+                         .title = "Edit",
+                         .children = {{.role = "AXMenu", .children = {{.role = "AXMenuItem", .title = "Copy"}}}}}}},
       }});
-  EXPECT_EQ(renderText(window, 20000).text, "Andrea\nOtto\nItem 1\nItem 2");
+  EXPECT_EQ(renderText(window, 20000).text, "Andrea\nOtto\nItem 1\nItem 2\nFile\nEdit\nCopy");
 }
 
 // A text is read once where an element says again what the element holding it said.
