@@ -1,5 +1,6 @@
-// The outline and the text reading of the GTK fixture windows on the private desktop session, as
-// the binary answers them, against the golden files beside the fixtures (tests/fixtures/golden.h).
+// The outline and the text reading of the GTK fixture windows and of two real GTK windows on the
+// private desktop session, as the binary answers them, against the golden files beside the
+// fixtures (tests/fixtures/golden.h).
 // The session's screen, fonts and theme are the same on every run, so are the rows on screen.
 
 #include <gtest/gtest.h>
