@@ -333,6 +333,73 @@ TEST(RenderText, PiecesByRole) {
             (TextReading{"line one\nline two\nonly title\nHeading\ntyped\ttext\nHome\nWrap", false}));
 }
 
+TEST(RenderText, RowsCellsAndMenusGiveTheirNames) {
+  const AXNode window = numbered(AXNode{
+      .role = "AXWindow",
+      .children = {
+          {.role = "AXTable",
+           .title = "unused",
+           .children = {{.role = "AXCell", .title = "Andrea"},
+                        {.role = "AXCell"},
+                        {.role = "AXCell", .description = "Otto"}}},
+          {.role = "AXList",
+           .children = {{.role = "AXRow", .title = "Item 1"},
+                        {.role = "AXRow", .children = {{.role = "AXStaticText", .value = "Item 2"}}}}},
+          {.role = "AXMenuBar",
+           .children = {{.role = "AXMenuBarItem", .title = "File"},
+                        {.role = "AXMenuBarItem",
+                         .title = "Edit",
+                         .children = {{.role = "AXMenu", .children = {{.role = "AXMenuItem", .title = "Copy"}}}}}}},
+      }});
+  EXPECT_EQ(renderText(window, 20000).text, "Andrea\nOtto\nItem 1\nItem 2\nFile\nEdit\nCopy");
+}
+
+// A text is read once where an element says again what the element holding it said.
+TEST(RenderText, TextRepeatedByWhatHoldsItIsReadOnce) {
+  const AXNode label{.role = "AXStaticText", .value = "Remember me"};
+  const struct {
+    const char* what;
+    AXNode holder;
+    std::string reading;
+  } cases[] = {
+      {"a check box's label", {.role = "AXCheckBox", .title = "Remember me", .children = {label}}, "Remember me"},
+      {"a label inside a box inside a button",
+       {.role = "AXButton",
+        .title = "Press me",
+        .children = {{.role = "AXGroup", .children = {{.role = "AXStaticText", .value = " Press me\n"}}}}},
+       "Press me"},
+      {"a label over two lines, its button named in one",
+       {.role = "AXButton", .title = "Save\nall", .children = {{.role = "AXStaticText", .value = "Save\n all"}}},
+       "Save all"},
+      {"a combo box's entry",
+       {.role = "AXComboBox", .value = "entry", .children = {{.role = "AXTextField", .value = "entry"}}},
+       "entry"},
+      {"a different label",
+       {.role = "AXButton", .title = "Save", .children = {{.role = "AXStaticText", .value = "Save as"}}},
+       "Save\nSave as"},
+      {"a nameless button", {.role = "AXButton", .children = {label}}, "Remember me"},
+      {"the label's own child, repeating it too",
+       {.role = "AXButton",
+        .title = "Go",
+        .children = {{.role = "AXStaticText", .value = "Go", .children = {{.role = "AXStaticText", .value = "Go"}}}}},
+       "Go"},
+      {"a text after the repeated label",
+       {.role = "AXCheckBox", .title = "Remember me", .children = {label, {.role = "AXStaticText", .value = "B"}}},
+       "Remember me\nB"},
+  };
+  for (const auto& c : cases) {
+    const AXNode window = numbered(AXNode{.role = "AXWindow", .children = {c.holder}});
+    EXPECT_EQ(renderText(window, 20000).text, c.reading) << c.what;
+  }
+  // Siblings and cousins with the same text are each read: only what holds a text is compared.
+  const AXNode siblings = numbered(AXNode{
+      .role = "AXWindow",
+      .children = {{.role = "AXStaticText", .value = "label"},
+                   {.role = "AXStaticText", .value = "label"},
+                   {.role = "AXGroup", .children = {{.role = "AXButton", .title = "label"}}}}});
+  EXPECT_EQ(renderText(siblings, 20000).text, "label\nlabel\nlabel");
+}
+
 TEST(RenderText, LastPieceIsCutToTheRoomLeft) {
   const AXNode window = numbered(AXNode{
       .role = "AXWindow",

@@ -301,6 +301,25 @@ bool accessibilityEnabled() {
   return g_variant_get_boolean(enabled.get());
 }
 
+// An application lists every element in one reply, and GTK 3 first makes those it had not made
+// yet: 0.3 to 0.9 s for this window of 4000, 2 to 5 s for one of 12 600, longer than one call's
+// time-out. The read then gave up on the application and showed the window alone. Here a
+// time-out of 0.2 s makes this window such an application.
+TEST(AtspiAccessibility, AReadWaitsForAnApplicationToListItsWholeCache) {
+  LaunchedApp app(fixtureApp({"--grid", "3800"}));
+  AtspiFixture atspi;
+  Element window = atspi.window(app.pid());
+  ASSERT_TRUE(window);
+  atspi.accessibility.setMessagingTimeout(atspi.accessibility.applicationElement(app.pid()), 0.2);
+  NoRunningApplications workspace;
+  AXReader reader(atspi.accessibility, workspace);
+  const AXNode tree = reader.tree(window, caps, Cancellation());
+  for (const char* title : {"Button 1", "Button 85"}) {
+    EXPECT_TRUE(findNode(tree, [&](const AXNode& node) { return node.role == "AXButton" && node.title == title; }))
+        << title;
+  }
+}
+
 TEST(AtspiAccessibility, IsTrustedWhenTheAccessibilityBusAnswers) {
   AtspiFixture atspi;
   EXPECT_TRUE(atspi.accessibility.isTrusted());

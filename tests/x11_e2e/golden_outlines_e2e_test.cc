@@ -1,5 +1,6 @@
-// The outline and the text reading of the GTK fixture windows on the private desktop session, as
-// the binary answers them, against the golden files beside the fixtures (tests/fixtures/golden.h).
+// The outline and the text reading of the GTK fixture windows and of two real GTK windows on the
+// private desktop session, as the binary answers them, against the golden files beside the
+// fixtures (tests/fixtures/golden.h).
 // The session's screen, fonts and theme are the same on every run, so are the rows on screen.
 
 #include <gtest/gtest.h>
@@ -26,6 +27,10 @@ TEST(GoldenOutlines, TheFixtureWindows) {
   const GoldenWindow windows[] = {
       {"tests/fixtures/x11/fixture_app", fixtureApp(), fixtureId, "Remember me"},
       {"tests/fixtures/x11/apps/gtk4_app", {"/usr/bin/python3", x11 + "apps/gtk4_app.py"}, "org.quorl.Gtk4", "Press me"},
+      // Real applications, whose windows hold what ours do not: GTK 3's table of a tree view with
+      // columns and icons, editable combo boxes; GTK 4's list with expanders, labelled buttons.
+      {"tests/fixtures/x11/apps/gtk3-widget-factory", {"gtk3-widget-factory"}, factoryId, "Redenbacher"},
+      {"tests/fixtures/x11/apps/gtk4-demo", {"gtk4-demo"}, "org.gtk.Demo4", "Primary menu"},
   };
   for (const GoldenWindow& window : windows) {
     SCOPED_TRACE(window.golden);

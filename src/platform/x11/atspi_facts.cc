@@ -19,6 +19,10 @@ constexpr size_t longListBatch = 64;
 // A suspect application's probe waits this fraction of its time-out.
 constexpr int probeFraction = 10;
 
+BusCall pingCall(const std::string& bus, int timeoutMs) {
+  return BusCall{bus, "/", "org.freedesktop.DBus.Peer", "Ping", nullptr, "()", timeoutMs};
+}
+
 
 std::optional<std::string> stringProperty(const BusReply& reply) {
   GVariantPtr value = propertyValue(reply);
@@ -133,8 +137,7 @@ void AtspiFacts::probeSuspects(const std::vector<BusCall>& calls) {
   for (const BusCall& call : calls) {
     if (!suspects_.contains(call.bus) || silent(call.bus)) continue;
     if (std::any_of(pings.begin(), pings.end(), [&](const BusCall& ping) { return ping.bus == call.bus; })) continue;
-    pings.push_back(BusCall{call.bus, "/", "org.freedesktop.DBus.Peer", "Ping", nullptr, "()",
-                            std::max(1, call.timeoutMs / probeFraction)});
+    pings.push_back(pingCall(call.bus, std::max(1, call.timeoutMs / probeFraction)));
   }
   std::vector<BusReply> replies = bus_.callAll(pings);
   for (size_t i = 0; i < pings.size(); ++i) {
@@ -166,6 +169,12 @@ std::vector<BusReply> AtspiFacts::callAll(std::vector<BusCall>& calls) {
     replies[where[i]] = std::move(answered[i]);
   }
   return replies;
+}
+
+bool AtspiFacts::answers(const std::string& bus) {
+  std::vector<BusCall> ping;
+  ping.push_back(pingCall(bus, timeoutMs_(bus)));
+  return callAll(ping).front().value != nullptr;
 }
 
 void AtspiFacts::readBasics(const std::vector<NodeFacts*>& nodes) {

@@ -149,6 +149,8 @@ class AtspiFacts {
   // and is silent if it does not answer, so that a hung application costs one time-out and then
   // only a short probe per read, and one that answers again is asked as before.
   std::vector<BusReply> callAll(std::vector<BusCall>& calls);
+  // Whether an application answers a ping within its time-out; one that does not is silent.
+  bool answers(const std::string& bus);
   int timeoutMs(const std::string& bus) const { return timeoutMs_(bus); }
   // An element's states as the rest of the code reads them: GTK 4 (4.8) says "showing" of its
   // windows only, so in its applications what is "visible" counts as showing (what its window

@@ -30,15 +30,25 @@ std::optional<std::vector<AtspiRef>> vouchedChildren(int32_t count, std::vector<
   return children;
 }
 
+// How many times one call's time-out the application may take to list its whole cache.
+constexpr int cacheTimeoutFactor = 10;
+
 // The fields of one cache item, in the order of GetItems' "((so)(so)(so)iiassusau)".
 enum Field : gsize { self, application, parent, indexInParent, childCount, interfaces, name, role, description, states };
 
 }  // namespace
 
 size_t loadCache(AtspiFacts& facts, const std::string& bus) {
+  // The one reply lists every element of the application, and GTK 3 first makes those it had not
+  // made yet: on a busy machine up to 0.9 s for 4000 elements, 1.2 to 4.6 s for 12 600, the most
+  // the first time. Bounded by one call's time-out it timed out, and the read asked the
+  // application nothing more: its window read as empty. So it may take longer, once the
+  // application has shown that it answers at all, which keeps a hung application at one time-out.
+  if (!facts.answers(bus)) return 0;
   std::vector<BusCall> calls;
   calls.push_back(facts.call(AtspiRef{bus, "/org/a11y/atspi/cache"}, ATSPI_DBUS_INTERFACE_CACHE, "GetItems",
                              "(a((so)(so)(so)iiassusau))"));
+  calls.front().timeoutMs *= cacheTimeoutFactor;
   std::vector<BusReply> replies = facts.callAll(calls);
   if (!replies.front().value) return 0;
 
