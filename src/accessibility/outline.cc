@@ -1,6 +1,5 @@
 #include "accessibility/outline.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -144,30 +143,15 @@ class TextRenderer {
   }
 
  private:
-  // `told` is the piece of the nearest ancestor that gave one. A piece that only repeats it is not
-  // read again: GTK 4 and Chromium put a label inside each button and check box that names it, and
-  // an editable combo box holds an entry with its own value.
-  Walk walk(const AXNode& node, int64_t depth, std::string_view told = {}) {
+  Walk walk(const AXNode& node, int64_t depth) {
     if (depth > textMaxDepth || skippedRoles().contains(node.role) || isSecureField(node.role, node.subrole)) {
       return Walk::goOn;
     }
-    const auto piece = ownPiece(node);
-    const std::string_view said = piece ? trimWhiteSpace(*piece) : std::string_view();
-    if (!said.empty() && !sameLine(said, told)) {
-      if (add(said) == Walk::stop) return Walk::stop;
-      told = said;
-    }
+    if (const auto piece = ownPiece(node); piece && add(*piece) == Walk::stop) return Walk::stop;
     for (const AXNode& child : node.children) {
-      if (walk(child, depth + 1, told) == Walk::stop) return Walk::stop;
+      if (walk(child, depth + 1) == Walk::stop) return Walk::stop;
     }
     return Walk::goOn;
-  }
-
-  // Names are cleaned to one line and values are not, so a name and the label it was made of
-  // are compared as lines.
-  static bool sameLine(std::string_view piece, std::string_view told) {
-    constexpr int64_t whole = INT64_MAX;
-    return !told.empty() && cleanLine(piece, whole) == cleanLine(told, whole);
   }
 
   // Values and titles are read as they are: text mode keeps their line breaks.
@@ -178,12 +162,8 @@ class TextRenderer {
         role == ax_role::searchField) {
       return node.value;
     }
-    // Rows and cells are named after their text where the toolkit gives them no text children
-    // (GTK 3 tree views' cells, Qt's list items). Menu bars and open menus are part of the window
-    // on this desktop (only what shows is read).
     if (role == ax_role::button || role == ax_role::link || role == ax_role::menuButton ||
-        role == ax_role::popUpButton || role == ax_role::checkBox || role == ax_role::radioButton ||
-        role == ax_role::row || role == ax_role::cell || role == ax_role::menuBarItem || role == ax_role::menuItem) {
+        role == ax_role::popUpButton || role == ax_role::checkBox || role == ax_role::radioButton) {
       return displayName(node);
     }
     return std::nullopt;

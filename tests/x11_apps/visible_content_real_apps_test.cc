@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <regex>
 #include <stdexcept>
@@ -26,9 +25,6 @@ struct VisibleCase {
   std::vector<std::string> hidden;
   // Texts that must be on exactly one line (a menu bar listed once).
   std::vector<std::string> once;
-  // Lines text mode must read exactly once: a control's label, which GTK 4 and the browsers also
-  // put inside it, rows, and menu titles.
-  std::vector<std::string> readOnce;
 };
 
 const VisibleCase visibleCases[] = {
@@ -37,28 +33,20 @@ const VisibleCase visibleCases[] = {
       "button \"Press me\"", "Row 1\""},
      // The menu bar Firefox keeps hidden, its closed menus, the rows below the window's edge.
      {"menu \"File\"", "menu item", "Row 300"},
-     {},
-     // Firefox gives a list item's bullet as its text.
-     {"Press me", "• Row 1"}},
+     {}},
     {RealApp::chromium,
      {"Intro paragraph with bold words and a link to the rows.", "Closing paragraph before the list.",
       "button \"Press me\"", "Row 1"},
      {"Row 300"},
-     {},
-     {"Press me", "Row 1"}},
+     {}},
     // Writer's document body manages its descendants; its menus are closed.
     {RealApp::writer,
      {"text \"First paragraph of the document, written by the test.\"", "text \"Last paragraph.\""},
      {"menu item"},
-     {"menu \"File\""},
-     {}},
-    {RealApp::qt,
-     {"button \"Press me\"", "row \"Row 1\""},
-     {"menu item \"Open\"", "Row 300"},
-     {},
-     {"File", "Press me", "Row 1"}},
-    {RealApp::gtk4, {"button \"Press me\""}, {"Row 300"}, {}, {"Remember me", "Press me", "Row 1"}},
-    {RealApp::mousepad, {"menu \"Edit\"", "text area"}, {"menu item"}, {}, {"Edit"}},
+     {"menu \"File\""}},
+    {RealApp::qt, {"button \"Press me\"", "row \"Row 1\""}, {"menu item \"Open\"", "Row 300"}, {}},
+    {RealApp::gtk4, {"button \"Press me\""}, {"Row 300"}, {}},
+    {RealApp::mousepad, {"menu \"Edit\"", "text area"}, {"menu item"}, {}},
 };
 
 std::string caseName(const testing::TestParamInfo<VisibleCase>& info) { return specOf(info.param.app).label; }
@@ -77,16 +65,6 @@ void scrollToTop(Desktop& desktop, const RealAppSpec& spec) {
   const int64_t row = refOf(outline, R"(\s*- row.*\[ref=\d+\].*)");
   desktop.ask("scroll",
               Desktop::allowing(spec.bundleId, JSON::object({{"ref", row}, {"direction", "up"}, {"amount", 50}})));
-}
-
-size_t linesEqualTo(const std::string& text, const std::string& line) {
-  size_t count = 0;
-  for (size_t start = 0; start <= text.size();) {
-    const size_t end = std::min(text.find('\n', start), text.size());
-    if (text.compare(start, end - start, line) == 0) ++count;
-    start = end + 1;
-  }
-  return count;
 }
 
 class VisibleContent : public testing::TestWithParam<VisibleCase> {};
@@ -108,7 +86,6 @@ TEST_P(VisibleContent, TheReadShowsWhatAPersonSeesAndNothingElse) {
   const std::string reading = *text.find("text")->asString();
   EXPECT_EQ(reading.find("\xEF\xBF\xBC"), std::string::npos) << reading;
   for (const std::string& hidden : c.hidden) EXPECT_EQ(reading.find(hidden), std::string::npos) << reading;
-  for (const std::string& line : c.readOnce) EXPECT_EQ(linesEqualTo(reading, line), 1u) << line << "\n" << reading;
 }
 
 INSTANTIATE_TEST_SUITE_P(RealApps, VisibleContent, testing::ValuesIn(visibleCases), caseName);

@@ -7,9 +7,10 @@
 
 #include <chrono>
 #include <regex>
-#include <thread>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "../e2e/session.h"
@@ -66,6 +67,19 @@ class Desktop {
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     throw std::runtime_error("the outline of " + bundleId + " never showed " + text + ":\n" + latest);
+  }
+
+  // The outline once it shows `text` and two reads a moment apart agree: a large window's tree
+  // goes on filling in after its first elements are there (rows, the focus mark).
+  std::string settledOutlineWith(const std::string& bundleId, const std::string& text) {
+    std::string previous = outlineWith(bundleId, text);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      std::string latest = outline(bundleId);
+      if (latest == previous) return latest;
+      previous = std::move(latest);
+    }
+    return previous;
   }
 
   static JSON allowing(const std::string& bundleId, JSON params = JSON::object()) {

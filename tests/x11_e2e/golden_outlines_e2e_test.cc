@@ -36,7 +36,7 @@ TEST(GoldenOutlines, TheFixtureWindows) {
     SCOPED_TRACE(window.golden);
     LaunchedApp app(window.command);
     Desktop desktop;
-    expectGolden(window.golden + ".outline.txt", desktop.outlineWith(window.bundleId, window.shown));
+    expectGolden(window.golden + ".outline.txt", desktop.settledOutlineWith(window.bundleId, window.shown));
     const JSON text = desktop.result("read", Desktop::allowing(window.bundleId, JSON::object({{"mode", "text"}})));
     expectGolden(window.golden + ".text.txt", *text.find("text")->asString());
   }
