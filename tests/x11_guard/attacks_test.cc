@@ -166,41 +166,35 @@ PointerState pointerState() {
   return state;
 }
 
-// Clicks `runs` times at a point the cover keeps appearing over; what the cover got is counted
+// Clicks `clicks` times at a point the cover keeps appearing over; what the cover got is counted
 // by the cover.
-void clickThroughFlicker(Desktop& desktop, Intruder& cover, Point at, const std::string& what) {
+void clickThroughFlicker(Desktop& desktop, Intruder& cover, Point at, int clicks, const std::string& what) {
   cover.flicker(milliseconds(50), milliseconds(100));
   Tally tally;
   const JSON click = Desktop::allowing(fixtureId, JSON::object({{"x", at.x}, {"y", at.y}}));
-  for (int run = 0; run < runs; ++run) {
+  for (int run = 0; run < clicks; ++run) {
     tally.count(desktop.ask("click", click));
     std::this_thread::sleep_for(microseconds(7'000 * (run % 7)));
   }
   cover.stopFlicker();
   const int leaks = cover.buttonPresses();
-  std::cout << what << ": " << tally.summary(runs, leaks) << std::endl;
+  std::cout << what << ": " << tally.summary(clicks, leaks) << std::endl;
   EXPECT_EQ(leaks, 0) << what;
   EXPECT_GT(tally.ok, 0) << what << ": no click went through between the cover's appearances";
 }
 
-// Not run by default: it still leaks, 7 presses in 300 clicks (87 answered ok) at this pace
-// under Xvfb. The window manager (openbox) takes every press on a client window with a
-// synchronous grab for its click-to-focus and replays it once it has focused and raised the
-// window, after the server is let go; the X server sends the replayed press to whatever window
-// is at the point then, and an override-redirect pop-up can be mapped there in between. With
-// openbox's client bindings taken out, 4 x 50 clicks leaked none. No order of checks closes this
-// from here: the replay is the window manager's request, which waits while the server is held.
-// Run it with --gtest_also_run_disabled_tests.
-TEST_F(Attacks, DISABLED_AFlickeringPopupGetsNoClick) {
+// A pop-up leaked rarely (1 in 100 clicks answered ok) while the window manager's click-to-focus
+// grab held each press until after the check: more clicks than elsewhere.
+TEST_F(Attacks, AFlickeringPopupGetsNoClick) {
   const Point at{window.x + window.width / 2, window.y + window.height - 100};
   Intruder cover({at.x - 50, at.y - 50, 100, 100}, Intruder::Kind::popup);
-  clickThroughFlicker(desktop, cover, at, "flickering pop-up");
+  clickThroughFlicker(desktop, cover, at, 3 * runs, "flickering pop-up");
 }
 
 TEST_F(Attacks, AFlickeringKeepAboveWindowGetsNoClick) {
   const Point at{window.x + window.width / 2, window.y + window.height - 100};
   Intruder cover({at.x - 60, at.y - 60, 120, 120}, Intruder::Kind::keepAbove);
-  clickThroughFlicker(desktop, cover, at, "flickering keep-above window");
+  clickThroughFlicker(desktop, cover, at, runs, "flickering keep-above window");
 }
 
 // A drop lands in the window under the point, whoever holds the pointer: a pop-up that shows on

@@ -31,30 +31,35 @@ std::optional<int32_t> ownerPid(XConnection& connection, xcb_window_t window) {
   return static_cast<int32_t>(*static_cast<const uint32_t*>(xcb_get_property_value(property.get())));
 }
 
-// The deepest window at a point of the root. Found afresh window by window (TranslateCoordinates
-// answers the child at a point from the windows as they are now).
-xcb_window_t windowAt(XConnection& connection, int16_t x, int16_t y) {
+// The windows at a point of the root, from a child of the root down to the deepest one. Found
+// afresh window by window (TranslateCoordinates answers the child at a point from the windows as
+// they are now).
+std::vector<xcb_window_t> windowsAt(XConnection& connection, int16_t x, int16_t y) {
   xcb_connection_t* xcb = connection.xcb();
   const xcb_window_t root = connection.root();
-  xcb_window_t window = root;
-  for (;;) {
+  std::vector<xcb_window_t> windows;
+  for (xcb_window_t window = root;;) {
     XcbReply<xcb_translate_coordinates_reply_t> inside(
         xcb_translate_coordinates_reply(xcb, xcb_translate_coordinates(xcb, root, window, x, y), nullptr));
-    if (!inside || inside->child == XCB_NONE) return window;
+    if (!inside || inside->child == XCB_NONE) return windows;
     window = inside->child;
+    windows.push_back(window);
   }
 }
 
+// The last of `windows`, the root when there are none.
+xcb_window_t deepest(XConnection& connection, const std::vector<xcb_window_t>& windows) {
+  return windows.empty() ? connection.root() : windows.back();
+}
+
+// The deepest window at a point of the root.
+xcb_window_t windowAt(XConnection& connection, int16_t x, int16_t y) {
+  return deepest(connection, windowsAt(connection, x, y));
+}
+
 // The deepest window that holds the pointer: the window a button press goes to without a grab.
-// The server's own record of the window under the pointer, which QueryPointer answers from, is
-// brought up to date only by the next pointer motion, so a pop-up mapped under a pointer at rest
-// reads as absent there while a press would already go to it (seen with Xvfb 21).
 xcb_window_t windowUnderPointer(XConnection& connection) {
-  xcb_connection_t* xcb = connection.xcb();
-  XcbReply<xcb_query_pointer_reply_t> pointer(
-      xcb_query_pointer_reply(xcb, xcb_query_pointer(xcb, connection.root()), nullptr));
-  if (!pointer) return connection.root();
-  return windowAt(connection, pointer->root_x, pointer->root_y);
+  return deepest(connection, windowsUnderPointer(connection));
 }
 
 // The owner of the topmost mapped pop-up (an override-redirect child of the root: a menu, a
@@ -131,9 +136,20 @@ InputReceiver keyboardReceiver(XConnection& connection) {
   return InputReceiver{ownerPid(connection, window)};
 }
 
-InputReceiver pointerReceiver(XConnection& connection) {
+std::vector<xcb_window_t> windowsUnderPointer(XConnection& connection) {
+  // The server's own record of the window under the pointer, which QueryPointer answers from, is
+  // brought up to date only by the next pointer motion, so a pop-up mapped under a pointer at
+  // rest reads as absent there while a press would already go to it (seen with Xvfb 21).
   xcb_connection_t* xcb = connection.xcb();
-  const xcb_window_t window = windowUnderPointer(connection);
+  XcbReply<xcb_query_pointer_reply_t> pointer(
+      xcb_query_pointer_reply(xcb, xcb_query_pointer(xcb, connection.root()), nullptr));
+  if (!pointer) return {};
+  return windowsAt(connection, pointer->root_x, pointer->root_y);
+}
+
+InputReceiver pointerReceiver(XConnection& connection, const std::vector<xcb_window_t>& underPointer) {
+  xcb_connection_t* xcb = connection.xcb();
+  const xcb_window_t window = deepest(connection, underPointer);
   XcbReply<xcb_grab_pointer_reply_t> reply(xcb_grab_pointer_reply(
       xcb,
       xcb_grab_pointer(xcb, 0, window, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
@@ -142,6 +158,19 @@ InputReceiver pointerReceiver(XConnection& connection) {
   if (status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_pointer(xcb, XCB_CURRENT_TIME);
   if (std::optional<InputReceiver> holder = grabHolder(connection, status)) return *holder;
   return InputReceiver{ownerPid(connection, window)};
+}
+
+bool focusWithin(XConnection& connection, xcb_window_t topLevel) {
+  xcb_connection_t* xcb = connection.xcb();
+  XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
+  if (!focus) return false;
+  for (xcb_window_t window = focus->focus; window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT;) {
+    if (window == topLevel) return true;
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(xcb, xcb_query_tree(xcb, window), nullptr));
+    if (!tree || tree->parent == XCB_NONE) return false;
+    window = tree->parent;
+  }
+  return false;
 }
 
 InputReceiver dropReceiver(XConnection& connection, int16_t x, int16_t y) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/x11/x_connection.h"
 
@@ -39,9 +40,13 @@ struct InputReceiver {
 // Who receives the next key press: the client holding a keyboard grab, else the owner of the
 // focus window (or of the window under the pointer when the focus follows the pointer).
 InputReceiver keyboardReceiver(XConnection& connection);
+// The windows that hold the pointer, from a child of the root down to the deepest one.
+std::vector<xcb_window_t> windowsUnderPointer(XConnection& connection);
 // Who receives a button press where the pointer is now: the client holding a pointer grab, else
-// the owner of the deepest window under the pointer.
-InputReceiver pointerReceiver(XConnection& connection);
+// the owner of the deepest of the windows under the pointer.
+InputReceiver pointerReceiver(XConnection& connection, const std::vector<xcb_window_t>& underPointer);
+// Whether the keyboard focus is in `topLevel` (a child of the root) or a window inside it.
+bool focusWithin(XConnection& connection, xcb_window_t topLevel);
 // Who a drag dropped at this point of the root goes to: the owner of the deepest window there.
 // The dragging application holds the pointer from the press on, but the window under the point
 // decides where its drop lands.

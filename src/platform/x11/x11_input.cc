@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/x11/direct_press.h"
 #include "platform/x11/input_receiver.h"
 #include "platform/x11/x_connection.h"
 #include "platform/x11/xkb_round_trip.h"
@@ -54,6 +55,7 @@ X11Input::X11Input(XConnection* connection) : connection_(connection) {
   const xcb_query_extension_reply_t* screensaver = xcb_get_extension_data(xcb, &xcb_screensaver_id);
   screensaver_ = screensaver != nullptr && screensaver->present;
   keyboard_ = XkbKeyboard::open(xcb, connection_->name());
+  directPressDevice_ = directPressDevice(xcb);
 }
 
 bool X11Input::post(const InputEvent& event) { return deliver(event, nullptr).outcome == Delivery::Outcome::posted; }
@@ -109,14 +111,26 @@ Delivery X11Input::deliver(const InputEvent& event, const Receivers* receivers) 
     }
     // The press lands wherever the pointer is: put it there first.
     xcb_test_fake_input(xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, connection_->root(), x, y, 0);
-    if (std::optional<Delivery> refused = elsewhere(pointerReceiver(*connection_))) return *refused;
+    const std::vector<xcb_window_t> underPointer = windowsUnderPointer(*connection_);
+    if (std::optional<Delivery> refused = elsewhere(pointerReceiver(*connection_, underPointer))) return *refused;
     dragging_ = false;
     dragOrigin_ = {x, y};
-    return outcome(postMouse(*mouse));
+    // In a window without the focus the press goes the usual way, so that the window manager
+    // focuses and raises it as a person's click would; then it can land in a window mapped at
+    // the point just after the check.
+    if (!directPressDevice_ || underPointer.empty() || !focusWithin(*connection_, underPointer.front())) {
+      return outcome(postMouse(*mouse));
+    }
+    const uint8_t button = mouse->button == MouseButton::left ? leftButton : rightButton;
+    pressDirectly(xcb, *directPressDevice_, button, underPointer);
+    pressedButtons_ |= buttonBit(button);
+    return outcome(true);
   }
   if (const auto* scroll = std::get_if<ScrollEvent>(&event)) {
     ServerHold hold(xcb);
-    if (std::optional<Delivery> refused = elsewhere(pointerReceiver(*connection_))) return *refused;
+    if (std::optional<Delivery> refused = elsewhere(pointerReceiver(*connection_, windowsUnderPointer(*connection_)))) {
+      return *refused;
+    }
     return outcome(postScroll(*scroll));
   }
   if (!keyboard_) return notCreated;

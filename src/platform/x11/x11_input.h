@@ -45,6 +45,8 @@ class X11Input final : public Input {
   bool xtest_ = false;
   bool screensaver_ = false;
   std::unique_ptr<XkbKeyboard> keyboard_;
+  // The pointer device for presses past other clients' passive grabs; absent without XInput 2.
+  std::optional<uint16_t> directPressDevice_;
   // The buttons this process holds down, one bit per button number.
   std::atomic<uint32_t> pressedButtons_ = 0;
   // The left button went down and the pointer moved since: its release is a drop.
