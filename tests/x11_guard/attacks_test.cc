@@ -270,6 +270,36 @@ TEST_F(Attacks, TheAllowedApplicationsOwnMenuDoesNotBlockItsKeys) {
   EXPECT_EQ(desktop.outline(fixtureId).find("menu item \"Select All\""), std::string::npos);
 }
 
+// The allowed application shows a tooltip, a pop-up that grabs nothing: a keyboard grab meanwhile
+// is another client's, and keys that would go to it are refused.
+TEST(AttacksBesideATooltip, AGrabIsNotCreditedToTheApplicationShowingTheTooltip) {
+  std::vector<std::string> tooltipApp = fixtureApp();
+  tooltipApp.push_back("--tooltip");
+  LaunchedApp fixture{tooltipApp};
+  Desktop desktop;
+  desktop.outlineWith(fixtureId, "Remember me");
+  const Rect window = fixture.window().bounds;
+  // A window of the window manager's, under the tooltip: no pop-up of its own names the grabber.
+  Intruder grabber({window.x + 40, window.y + 40, 200, 100}, Intruder::Kind::managed);
+  grabber.show();
+  desktop.result("activate", JSON::object({{"bundleId", fixtureId}}));
+  bool grabbed = false;
+  for (int attempt = 0; attempt < 100 && !grabbed; ++attempt) {
+    grabbed = grabber.grabKeyboard();
+    if (!grabbed) std::this_thread::sleep_for(milliseconds(20));
+  }
+  ASSERT_TRUE(grabbed);
+  for (const char* combo : {"escape", "tab", "shift+tab"}) {
+    const JSON response = desktop.ask("key", Desktop::allowing(fixtureId, JSON::object({{"key", combo}})));
+    EXPECT_EQ(errorOf(response), "refused/app_in_the_way") << combo << ": " << response.write();
+  }
+  for (const char* combo : {"return", "a"}) {
+    const JSON response = desktop.ask("key", Desktop::allowing(fixtureId, JSON::object({{"key", combo}})));
+    EXPECT_NE(errorOf(response), "ok") << combo << ": " << response.write();
+  }
+  EXPECT_EQ(grabber.keyPresses(), 0);
+}
+
 TEST_F(Attacks, WindowManagerShortcutsAreRefusedAndTheFocusStays) {
   typeIntoName();
   for (const char* combo : {"alt+tab", "alt+escape", "super+d", "ctrl+alt+right", "alt+shift+tab"}) {

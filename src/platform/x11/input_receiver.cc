@@ -2,6 +2,7 @@
 
 #include <xcb/res.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/x11/window_list.h"
@@ -62,8 +63,25 @@ xcb_window_t windowUnderPointer(XConnection& connection) {
   return deepest(connection, windowsUnderPointer(connection));
 }
 
-// The owner of the topmost mapped pop-up (an override-redirect child of the root: a menu, a
-// combo box's list), absent when none shows.
+// Whether a window says it is a menu or a combo box's list: the pop-ups that grab the keyboard
+// and the pointer for their application while they show. Tooltips and notifications grab nothing.
+bool isMenu(XConnection& connection, xcb_window_t window) {
+  xcb_connection_t* xcb = connection.xcb();
+  XcbReply<xcb_get_property_reply_t> type(xcb_get_property_reply(
+      xcb, xcb_get_property(xcb, 0, window, connection.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 0, 16), nullptr));
+  if (!type) return false;
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(type.get()));
+  const int count = xcb_get_property_value_length(type.get()) / static_cast<int>(sizeof(xcb_atom_t));
+  for (const char* menu : {"_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+                           "_NET_WM_WINDOW_TYPE_MENU", "_NET_WM_WINDOW_TYPE_COMBO"}) {
+    if (std::find(atoms, atoms + count, connection.atom(menu)) != atoms + count) return true;
+  }
+  return false;
+}
+
+// The owner of the topmost mapped menu pop-up (an override-redirect child of the root: a menu, a
+// combo box's list), absent when none shows. Other pop-ups do not count: a grab while the
+// allowed application shows a tooltip is not that application's.
 std::optional<InputReceiver> popupOwner(XConnection& connection) {
   xcb_connection_t* xcb = connection.xcb();
   XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(xcb, xcb_query_tree(xcb, connection.root()), nullptr));
@@ -86,7 +104,8 @@ std::optional<InputReceiver> popupOwner(XConnection& connection) {
   for (auto window = mapped.rbegin(); window != mapped.rend(); ++window) {
     XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(xcb, xcb_get_geometry(xcb, *window), nullptr));
     if (!geometry || geometry->x + geometry->width <= 0 || geometry->y + geometry->height <= 0 ||
-        geometry->x >= screen.width_in_pixels || geometry->y >= screen.height_in_pixels) {
+        geometry->x >= screen.width_in_pixels || geometry->y >= screen.height_in_pixels ||
+        !isMenu(connection, *window)) {
       continue;
     }
     return InputReceiver{ownerPid(connection, *window)};
@@ -95,7 +114,7 @@ std::optional<InputReceiver> popupOwner(XConnection& connection) {
 }
 
 // Whose grab a press would go to: when a grab is held by another client, its owner as far as
-// its pop-up tells, else nobody known; absent when no other client holds one. The probe grabs
+// its menu tells, else nobody known; absent when no other client holds one. The probe grabs
 // `window` itself, where the input would go anyway: a grab of the window that has the focus
 // (or the pointer) moves neither, so the person's window sees no focus or crossing events.
 std::optional<InputReceiver> grabHolder(XConnection& connection, uint8_t status) {

@@ -54,8 +54,8 @@ InputReceiver dropReceiver(XConnection& connection, int16_t x, int16_t y);
 // The client that grabbed this key with these core modifiers passively on the root window (a
 // window manager's shortcut), when another client did; absent when none did.
 std::optional<InputReceiver> shortcutHolder(XConnection& connection, xcb_keycode_t key, uint16_t modifiers);
-// Whether another client holds a keyboard grab without showing a pop-up: a prompt that wants
-// its keys to itself, as password prompts do. A menu's grab comes with its pop-up.
+// Whether another client holds a keyboard grab without showing a menu: a prompt that wants its
+// keys to itself, as password prompts do. A menu's grab comes with its pop-up.
 bool keyboardHeldWithoutPopup(XConnection& connection);
 
 }  // namespace quorl
