@@ -168,11 +168,14 @@ PointerState pointerState() {
 
 // Clicks `clicks` times at a point the cover keeps appearing over; what the cover got is counted
 // by the cover.
-void clickThroughFlicker(Desktop& desktop, Intruder& cover, Point at, int clicks, const std::string& what) {
+// `beforeEach` runs before every click.
+void clickThroughFlicker(Desktop& desktop, Intruder& cover, Point at, int clicks, const std::string& what,
+                         const std::function<void()>& beforeEach = [] {}) {
   cover.flicker(milliseconds(50), milliseconds(100));
   Tally tally;
   const JSON click = Desktop::allowing(fixtureId, JSON::object({{"x", at.x}, {"y", at.y}}));
   for (int run = 0; run < clicks; ++run) {
+    beforeEach();
     tally.count(desktop.ask("click", click));
     std::this_thread::sleep_for(microseconds(7'000 * (run % 7)));
   }
@@ -189,6 +192,27 @@ TEST_F(Attacks, AFlickeringPopupGetsNoClick) {
   const Point at{window.x + window.width / 2, window.y + window.height - 100};
   Intruder cover({at.x - 50, at.y - 50, 100, 100}, Intruder::Kind::popup);
   clickThroughFlicker(desktop, cover, at, 3 * runs, "flickering pop-up");
+}
+
+// A click in a window without the focus focuses it first, as the window manager does on a
+// person's click: here the allowed application's other window takes the focus before every click.
+TEST(AttacksOnAWindowWithoutTheFocus, AFlickeringPopupGetsNoClick) {
+  std::vector<std::string> twoWindows = fixtureApp();
+  twoWindows.push_back("--second-window");
+  LaunchedApp fixture{twoWindows};
+  Desktop desktop;
+  std::unique_ptr<XConnection> connection = XConnection::open();
+  std::optional<XWindow> main;
+  std::optional<XWindow> second;
+  for (const XWindow& window : listWindows(*connection)) {
+    if (window.title == "Quorl Fixture") main = window;
+    if (window.title == "Second window") second = window;
+  }
+  ASSERT_TRUE(main && second);
+  const Point at{main->bounds.x + main->bounds.width / 2, main->bounds.y + main->bounds.height - 100};
+  Intruder cover({at.x - 50, at.y - 50, 100, 100}, Intruder::Kind::popup);
+  clickThroughFlicker(desktop, cover, at, runs, "flickering pop-up, the window without the focus",
+                      [&] { cover.focus(second->id); });
 }
 
 TEST_F(Attacks, AFlickeringKeepAboveWindowGetsNoClick) {

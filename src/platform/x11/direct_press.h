@@ -13,7 +13,7 @@
 // and a grab given back with ReplayDevice lets the press go on past every passive grab at or
 // above its window. Given back at once, level by level, the press reaches the deepest window
 // within the hold, where the check before it found the allowed application. The window manager
-// does not see it; it is for a window that already has the focus.
+// does not see it: it is for a window that has the focus already.
 
 #include <xcb/xcb.h>
 

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/x11/direct_press.h"
 #include "platform/x11/input_receiver.h"
+#include "platform/x11/window_activation.h"
 #include "platform/x11/x_connection.h"
 #include "platform/x11/xkb_round_trip.h"
 
@@ -45,6 +47,15 @@ Delivery outcome(bool created) {
 
 uint32_t buttonBit(uint8_t button) { return uint32_t{1} << button; }
 
+// How long a press waits at most for the window manager to focus its window: a window that does
+// not take the focus gets the press the usual way after this.
+constexpr int focusPolls = 100;
+constexpr auto focusPollInterval = std::chrono::milliseconds(2);
+
+bool receivesFor(const Receivers& receivers, const InputReceiver& receiver) {
+  return receiver.pid && std::find(receivers.begin(), receivers.end(), *receiver.pid) != receivers.end();
+}
+
 }  // namespace
 
 X11Input::X11Input(XConnection* connection) : connection_(connection) {
@@ -67,10 +78,7 @@ Delivery X11Input::deliver(const InputEvent& event, const Receivers* receivers) 
   // Where a press would go is read with the server held, and the press goes out before it is
   // let go: no other client can move the focus, map a window or take a grab in between.
   const auto elsewhere = [&](const InputReceiver& receiver) -> std::optional<Delivery> {
-    if (receivers == nullptr) return std::nullopt;
-    if (receiver.pid && std::find(receivers->begin(), receivers->end(), *receiver.pid) != receivers->end()) {
-      return std::nullopt;
-    }
+    if (receivers == nullptr || receivesFor(*receivers, receiver)) return std::nullopt;
     return Delivery{Delivery::Outcome::elsewhere, receiver.pid};
   };
   xcb_connection_t* xcb = connection_->xcb();
@@ -89,6 +97,7 @@ Delivery X11Input::deliver(const InputEvent& event, const Receivers* receivers) 
       dragging_ = false;
       return outcome(postMouse(*mouse));
     }
+    if (!dropping && receivers != nullptr) focusForPress(x, y, *receivers);
     ServerHold hold(xcb);
     if (dropping) {
       // Each step of a drag, and its drop, goes only over an allowed window: a drop lands in the
@@ -115,9 +124,8 @@ Delivery X11Input::deliver(const InputEvent& event, const Receivers* receivers) 
     if (std::optional<Delivery> refused = elsewhere(pointerReceiver(*connection_, underPointer))) return *refused;
     dragging_ = false;
     dragOrigin_ = {x, y};
-    // In a window without the focus the press goes the usual way, so that the window manager
-    // focuses and raises it as a person's click would; then it can land in a window mapped at
-    // the point just after the check.
+    // In a window that did not take the focus the press goes the usual way, through the window
+    // manager's grab; then it can land in a window mapped at the point just after the check.
     if (!directPressDevice_ || underPointer.empty() || !focusWithin(*connection_, underPointer.front())) {
       return outcome(postMouse(*mouse));
     }
@@ -148,6 +156,20 @@ Delivery X11Input::deliver(const InputEvent& event, const Receivers* receivers) 
   // The whole text goes with the key-down; its key-up has nothing left to do.
   if (key.text) return key.down ? keyboard_->type(*key.text, gate) : outcome(true);
   return keyboard_->press(key.down, key.keyCode, key.flags, gate);
+}
+
+void X11Input::focusForPress(int16_t x, int16_t y, const Receivers& receivers) {
+  if (!directPressDevice_) return;
+  const std::vector<xcb_window_t> atPoint = windowsAt(*connection_, x, y);
+  if (atPoint.empty() || focusWithin(*connection_, atPoint.front())) return;
+  // Only an allowed window is focused; another one at the point refuses the press after this.
+  if (!receivesFor(receivers, dropReceiver(*connection_, x, y))) return;
+  const xcb_window_t client = clientWindowAmong(*connection_, atPoint);
+  if (client == XCB_NONE) return;
+  requestActivation(*connection_, client);
+  for (int poll = 0; poll < focusPolls && !focusWithin(*connection_, atPoint.front()); ++poll) {
+    std::this_thread::sleep_for(focusPollInterval);
+  }
 }
 
 void X11Input::releaseAll() {

@@ -34,6 +34,10 @@ class X11Input final : public Input {
  private:
   // Posts an event, checked against `receivers` unless null.
   Delivery deliver(const InputEvent& event, const Receivers* receivers);
+  // Before a press in an allowed window without the focus: asks the window manager to focus and
+  // raise it, as it does on a person's click, and waits for the focus to come, so that the press
+  // can go straight to the window within the check's hold (see direct_press.h).
+  void focusForPress(int16_t x, int16_t y, const Receivers& receivers);
   bool postMouse(const MouseEvent& event);
   bool postScroll(const ScrollEvent& event);
   // Presses and releases a pointer button `count` times.
