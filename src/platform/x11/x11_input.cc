@@ -4,9 +4,11 @@
 #include <xcb/xtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "platform/x11/direct_press.h"
 #include "platform/x11/input_receiver.h"
