@@ -24,15 +24,15 @@ void pressDirectly(xcb_connection_t* connection, uint16_t device, uint8_t button
                    const std::vector<xcb_window_t>& underPointer) {
   const uint32_t mask = XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS;
   const uint32_t anyModifier = XCB_INPUT_MODIFIER_MASK_ANY;
-  std::vector<xcb_input_xi_passive_grab_device_cookie_t> grabs;
-  grabs.reserve(underPointer.size());
+  // The server handles requests in order, so the grabs are there for the press without waiting
+  // for their answers. A window gone meanwhile answers with an error: no grab there to pass.
   for (xcb_window_t window : underPointer) {
-    grabs.push_back(xcb_input_xi_passive_grab_device(connection, XCB_CURRENT_TIME, window, XCB_NONE, button, device, 1,
-                                                     1, XCB_INPUT_GRAB_TYPE_BUTTON, XCB_INPUT_GRAB_MODE_22_SYNC,
-                                                     XCB_INPUT_GRAB_MODE_22_ASYNC, 0, &mask, &anyModifier));
+    xcb_discard_reply(connection, xcb_input_xi_passive_grab_device(connection, XCB_CURRENT_TIME, window, XCB_NONE,
+                                                                   button, device, 1, 1, XCB_INPUT_GRAB_TYPE_BUTTON,
+                                                                   XCB_INPUT_GRAB_MODE_22_SYNC,
+                                                                   XCB_INPUT_GRAB_MODE_22_ASYNC, 0, &mask, &anyModifier)
+                                      .sequence);
   }
-  // A window gone meanwhile answers with an error: no grab there, nothing to pass.
-  for (const auto& grab : grabs) std::free(xcb_input_xi_passive_grab_device_reply(connection, grab, nullptr));
   xcb_test_fake_input(connection, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
   // One grab of ours catches the press per level; each given back lets it on to the next.
   for (size_t level = 0; level < underPointer.size(); ++level) {

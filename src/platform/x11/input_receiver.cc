@@ -178,12 +178,14 @@ InputReceiver pointerReceiver(XConnection& connection, const std::vector<xcb_win
   return InputReceiver{ownerPid(connection, window)};
 }
 
-bool focusWithin(XConnection& connection, xcb_window_t topLevel) {
+bool focusWithin(XConnection& connection, const std::vector<xcb_window_t>& windows) {
   xcb_connection_t* xcb = connection.xcb();
   XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
-  if (!focus) return false;
+  if (!focus || windows.empty()) return false;
+  // Most often the focus is the client window at the point itself: no need to climb the tree.
+  if (std::find(windows.begin(), windows.end(), focus->focus) != windows.end()) return true;
   for (xcb_window_t window = focus->focus; window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT;) {
-    if (window == topLevel) return true;
+    if (window == windows.front()) return true;
     XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(xcb, xcb_query_tree(xcb, window), nullptr));
     if (!tree || tree->parent == XCB_NONE) return false;
     window = tree->parent;

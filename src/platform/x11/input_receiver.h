@@ -47,8 +47,9 @@ std::vector<xcb_window_t> windowsUnderPointer(XConnection& connection);
 // Who receives a button press where the pointer is now: the client holding a pointer grab, else
 // the owner of the deepest of the windows under the pointer.
 InputReceiver pointerReceiver(XConnection& connection, const std::vector<xcb_window_t>& underPointer);
-// Whether the keyboard focus is in `topLevel` (a child of the root) or a window inside it.
-bool focusWithin(XConnection& connection, xcb_window_t topLevel);
+// Whether the keyboard focus is in one of `windows` (those at a point, from a child of the root
+// down) or elsewhere inside the first of them, the top-level window.
+bool focusWithin(XConnection& connection, const std::vector<xcb_window_t>& windows);
 // Who a drag dropped at this point of the root goes to: the owner of the deepest window there.
 // The dragging application holds the pointer from the press on, but the window under the point
 // decides where its drop lands.

@@ -54,9 +54,6 @@ uint32_t buttonBit(uint8_t button) { return uint32_t{1} << button; }
 constexpr int focusPolls = 100;
 constexpr auto focusPollInterval = std::chrono::milliseconds(2);
 
-bool receivesFor(const Receivers& receivers, const InputReceiver& receiver) {
-  return receiver.pid && std::find(receivers.begin(), receivers.end(), *receiver.pid) != receivers.end();
-}
 
 }  // namespace
 
@@ -80,7 +77,10 @@ Delivery X11Input::deliver(const InputEvent& event, const Receivers* receivers) 
   // Where a press would go is read with the server held, and the press goes out before it is
   // let go: no other client can move the focus, map a window or take a grab in between.
   const auto elsewhere = [&](const InputReceiver& receiver) -> std::optional<Delivery> {
-    if (receivers == nullptr || receivesFor(*receivers, receiver)) return std::nullopt;
+    if (receivers == nullptr) return std::nullopt;
+    if (receiver.pid && std::find(receivers->begin(), receivers->end(), *receiver.pid) != receivers->end()) {
+      return std::nullopt;
+    }
     return Delivery{Delivery::Outcome::elsewhere, receiver.pid};
   };
   xcb_connection_t* xcb = connection_->xcb();
@@ -99,9 +99,8 @@ Delivery X11Input::deliver(const InputEvent& event, const Receivers* receivers) 
       dragging_ = false;
       return outcome(postMouse(*mouse));
     }
-    if (!dropping && receivers != nullptr) focusForPress(x, y, *receivers);
-    ServerHold hold(xcb);
     if (dropping) {
+      ServerHold hold(xcb);
       // Each step of a drag, and its drop, goes only over an allowed window: a drop lands in the
       // window under the point. Where another is, the button is let go where the pointer is, or
       // back where the drag began when a window came over the pointer meanwhile, so that nothing
@@ -120,21 +119,34 @@ Delivery X11Input::deliver(const InputEvent& event, const Receivers* receivers) 
       dragging_ = mouse->type == MouseEvent::Type::dragged;
       return outcome(postMouse(*mouse));
     }
-    // The press lands wherever the pointer is: put it there first.
-    xcb_test_fake_input(xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, connection_->root(), x, y, 0);
-    const std::vector<xcb_window_t> underPointer = windowsUnderPointer(*connection_);
-    if (std::optional<Delivery> refused = elsewhere(pointerReceiver(*connection_, underPointer))) return *refused;
-    dragging_ = false;
-    dragOrigin_ = {x, y};
-    // In a window that did not take the focus the press goes the usual way, through the window
-    // manager's grab; then it can land in a window mapped at the point just after the check.
-    if (!directPressDevice_ || underPointer.empty() || !focusWithin(*connection_, underPointer.front())) {
-      return outcome(postMouse(*mouse));
+    // A press in an allowed window without the focus is tried again once the window manager has
+    // focused that window, as it would on a person's click.
+    for (bool focusAsked = false;; focusAsked = true) {
+      xcb_window_t unfocused = XCB_NONE;
+      std::vector<xcb_window_t> underPointer;
+      {
+        ServerHold hold(xcb);
+        // The press lands wherever the pointer is: put it there first.
+        xcb_test_fake_input(xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, connection_->root(), x, y, 0);
+        underPointer = windowsUnderPointer(*connection_);
+        if (std::optional<Delivery> refused = elsewhere(pointerReceiver(*connection_, underPointer))) return *refused;
+        dragging_ = false;
+        dragOrigin_ = {x, y};
+        if (directPressDevice_ && !underPointer.empty()) {
+          if (focusWithin(*connection_, underPointer)) {
+            const uint8_t button = mouse->button == MouseButton::left ? leftButton : rightButton;
+            pressDirectly(xcb, *directPressDevice_, button, underPointer);
+            pressedButtons_ |= buttonBit(button);
+            return outcome(true);
+          }
+          if (!focusAsked && receivers != nullptr) unfocused = clientWindowAmong(*connection_, underPointer);
+        }
+        // A window that does not take the focus gets the press the usual way, through the window
+        // manager's grab; then it can land in a window mapped at the point just after the check.
+        if (unfocused == XCB_NONE) return outcome(postMouse(*mouse));
+      }
+      awaitFocus(unfocused, underPointer);
     }
-    const uint8_t button = mouse->button == MouseButton::left ? leftButton : rightButton;
-    pressDirectly(xcb, *directPressDevice_, button, underPointer);
-    pressedButtons_ |= buttonBit(button);
-    return outcome(true);
   }
   if (const auto* scroll = std::get_if<ScrollEvent>(&event)) {
     ServerHold hold(xcb);
@@ -160,16 +172,9 @@ Delivery X11Input::deliver(const InputEvent& event, const Receivers* receivers) 
   return keyboard_->press(key.down, key.keyCode, key.flags, gate);
 }
 
-void X11Input::focusForPress(int16_t x, int16_t y, const Receivers& receivers) {
-  if (!directPressDevice_) return;
-  const std::vector<xcb_window_t> atPoint = windowsAt(*connection_, x, y);
-  if (atPoint.empty() || focusWithin(*connection_, atPoint.front())) return;
-  // Only an allowed window is focused; another one at the point refuses the press after this.
-  if (!receivesFor(receivers, dropReceiver(*connection_, x, y))) return;
-  const xcb_window_t client = clientWindowAmong(*connection_, atPoint);
-  if (client == XCB_NONE) return;
+void X11Input::awaitFocus(xcb_window_t client, const std::vector<xcb_window_t>& windows) {
   requestActivation(*connection_, client);
-  for (int poll = 0; poll < focusPolls && !focusWithin(*connection_, atPoint.front()); ++poll) {
+  for (int poll = 0; poll < focusPolls && !focusWithin(*connection_, windows); ++poll) {
     std::this_thread::sleep_for(focusPollInterval);
   }
 }

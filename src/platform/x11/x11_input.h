@@ -3,12 +3,15 @@
 // Input on an X11 desktop: pointer, wheel and keys through XTest, the layout through XKB, the
 // idle time from the screensaver extension.
 
+#include <xcb/xcb.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/x11/xkb_keyboard.h"
@@ -34,10 +37,10 @@ class X11Input final : public Input {
  private:
   // Posts an event, checked against `receivers` unless null.
   Delivery deliver(const InputEvent& event, const Receivers* receivers);
-  // Before a press in an allowed window without the focus: asks the window manager to focus and
-  // raise it, as it does on a person's click, and waits for the focus to come, so that the press
-  // can go straight to the window within the check's hold (see direct_press.h).
-  void focusForPress(int16_t x, int16_t y, const Receivers& receivers);
+  // Asks the window manager to focus and raise the client window, as it does on a person's
+  // click, and waits a moment for the focus to come into `windows` (those at the point, from a
+  // child of the root down), so that a press can go straight to it (see direct_press.h).
+  void awaitFocus(xcb_window_t client, const std::vector<xcb_window_t>& windows);
   bool postMouse(const MouseEvent& event);
   bool postScroll(const ScrollEvent& event);
   // Presses and releases a pointer button `count` times.
