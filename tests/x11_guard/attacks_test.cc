@@ -166,9 +166,8 @@ PointerState pointerState() {
   return state;
 }
 
-// Clicks `clicks` times at a point the cover keeps appearing over; what the cover got is counted
-// by the cover.
-// `beforeEach` runs before every click.
+// Clicks `clicks` times at a point the cover keeps appearing over, running `beforeEach` before
+// every click; what the cover got is counted by the cover.
 void clickThroughFlicker(Desktop& desktop, Intruder& cover, Point at, int clicks, const std::string& what,
                          const std::function<void()>& beforeEach = [] {}) {
   cover.flicker(milliseconds(50), milliseconds(100));
@@ -186,8 +185,8 @@ void clickThroughFlicker(Desktop& desktop, Intruder& cover, Point at, int clicks
   EXPECT_GT(tally.ok, 0) << what << ": no click went through between the cover's appearances";
 }
 
-// A pop-up leaked rarely (1 in 100 clicks answered ok) while the window manager's click-to-focus
-// grab held each press until after the check: more clicks than elsewhere.
+// More clicks than the other attacks: a pop-up got about 1 in 50 of the clicks answered ok while
+// the window manager's click-to-focus grab held each press until after the check.
 TEST_F(Attacks, AFlickeringPopupGetsNoClick) {
   const Point at{window.x + window.width / 2, window.y + window.height - 100};
   Intruder cover({at.x - 50, at.y - 50, 100, 100}, Intruder::Kind::popup);
