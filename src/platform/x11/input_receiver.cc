@@ -32,6 +32,22 @@ std::optional<int32_t> ownerPid(XConnection& connection, xcb_window_t window) {
   return static_cast<int32_t>(*static_cast<const uint32_t*>(xcb_get_property_value(property.get())));
 }
 
+// The windows at a point of the root, from a child of the root down to the deepest one. Found
+// afresh window by window (TranslateCoordinates answers the child at a point from the windows as
+// they are now).
+std::vector<xcb_window_t> windowsAt(XConnection& connection, int16_t x, int16_t y) {
+  xcb_connection_t* xcb = connection.xcb();
+  const xcb_window_t root = connection.root();
+  std::vector<xcb_window_t> windows;
+  for (xcb_window_t window = root;;) {
+    XcbReply<xcb_translate_coordinates_reply_t> inside(
+        xcb_translate_coordinates_reply(xcb, xcb_translate_coordinates(xcb, root, window, x, y), nullptr));
+    if (!inside || inside->child == XCB_NONE) return windows;
+    window = inside->child;
+    windows.push_back(window);
+  }
+}
+
 // The last of `windows`, the root when there are none.
 xcb_window_t deepest(XConnection& connection, const std::vector<xcb_window_t>& windows) {
   return windows.empty() ? connection.root() : windows.back();
@@ -137,21 +153,6 @@ InputReceiver keyboardReceiver(XConnection& connection) {
     return *holder;
   }
   return InputReceiver{ownerPid(connection, window)};
-}
-
-std::vector<xcb_window_t> windowsAt(XConnection& connection, int16_t x, int16_t y) {
-  // Found afresh window by window: TranslateCoordinates answers the child at a point from the
-  // windows as they are now.
-  xcb_connection_t* xcb = connection.xcb();
-  const xcb_window_t root = connection.root();
-  std::vector<xcb_window_t> windows;
-  for (xcb_window_t window = root;;) {
-    XcbReply<xcb_translate_coordinates_reply_t> inside(
-        xcb_translate_coordinates_reply(xcb, xcb_translate_coordinates(xcb, root, window, x, y), nullptr));
-    if (!inside || inside->child == XCB_NONE) return windows;
-    window = inside->child;
-    windows.push_back(window);
-  }
 }
 
 std::vector<xcb_window_t> windowsUnderPointer(XConnection& connection) {

@@ -40,8 +40,6 @@ struct InputReceiver {
 // Who receives the next key press: the client holding a keyboard grab, else the owner of the
 // focus window (or of the window under the pointer when the focus follows the pointer).
 InputReceiver keyboardReceiver(XConnection& connection);
-// The windows at a point of the root, from a child of the root down to the deepest one.
-std::vector<xcb_window_t> windowsAt(XConnection& connection, int16_t x, int16_t y);
 // The windows that hold the pointer, from a child of the root down to the deepest one.
 std::vector<xcb_window_t> windowsUnderPointer(XConnection& connection);
 // Who receives a button press where the pointer is now: the client holding a pointer grab, else
