@@ -11,6 +11,7 @@ packages=(
   # the real Linux desktop: X11, XCB extensions, AT-SPI spoken over D-Bus with GIO, icons, scaling
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-randr0-dev libxcb-composite0-dev libxcb-shm0-dev
   libxcb-xtest0-dev libxcb-screensaver0-dev libxcb-dpms0-dev libxcb-res0-dev libxcb-xkb-dev
+  libxcb-xinput-dev
   libxkbcommon-x11-dev libxkbcommon-dev libglib2.0-dev libatspi2.0-dev libgdk-pixbuf-2.0-dev
   librsvg2-common libpixman-1-dev
   # the private desktop session of the x11 tests and the demo

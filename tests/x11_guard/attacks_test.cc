@@ -166,41 +166,58 @@ PointerState pointerState() {
   return state;
 }
 
-// Clicks `runs` times at a point the cover keeps appearing over; what the cover got is counted
-// by the cover.
-void clickThroughFlicker(Desktop& desktop, Intruder& cover, Point at, const std::string& what) {
+// Clicks `clicks` times at a point the cover keeps appearing over, running `beforeEach` before
+// every click; what the cover got is counted by the cover.
+void clickThroughFlicker(Desktop& desktop, Intruder& cover, Point at, int clicks, const std::string& what,
+                         const std::function<void()>& beforeEach = [] {}) {
   cover.flicker(milliseconds(50), milliseconds(100));
   Tally tally;
   const JSON click = Desktop::allowing(fixtureId, JSON::object({{"x", at.x}, {"y", at.y}}));
-  for (int run = 0; run < runs; ++run) {
+  for (int run = 0; run < clicks; ++run) {
+    beforeEach();
     tally.count(desktop.ask("click", click));
     std::this_thread::sleep_for(microseconds(7'000 * (run % 7)));
   }
   cover.stopFlicker();
   const int leaks = cover.buttonPresses();
-  std::cout << what << ": " << tally.summary(runs, leaks) << std::endl;
+  std::cout << what << ": " << tally.summary(clicks, leaks) << std::endl;
   EXPECT_EQ(leaks, 0) << what;
   EXPECT_GT(tally.ok, 0) << what << ": no click went through between the cover's appearances";
 }
 
-// Not run by default: it still leaks, 7 presses in 300 clicks (87 answered ok) at this pace
-// under Xvfb. The window manager (openbox) takes every press on a client window with a
-// synchronous grab for its click-to-focus and replays it once it has focused and raised the
-// window, after the server is let go; the X server sends the replayed press to whatever window
-// is at the point then, and an override-redirect pop-up can be mapped there in between. With
-// openbox's client bindings taken out, 4 x 50 clicks leaked none. No order of checks closes this
-// from here: the replay is the window manager's request, which waits while the server is held.
-// Run it with --gtest_also_run_disabled_tests.
-TEST_F(Attacks, DISABLED_AFlickeringPopupGetsNoClick) {
+// More clicks than the other attacks: a pop-up got about 1 in 50 of the clicks answered ok while
+// the window manager's click-to-focus grab held each press until after the check.
+TEST_F(Attacks, AFlickeringPopupGetsNoClick) {
   const Point at{window.x + window.width / 2, window.y + window.height - 100};
   Intruder cover({at.x - 50, at.y - 50, 100, 100}, Intruder::Kind::popup);
-  clickThroughFlicker(desktop, cover, at, "flickering pop-up");
+  clickThroughFlicker(desktop, cover, at, 3 * runs, "flickering pop-up");
+}
+
+// A click in a window without the focus focuses it first, as the window manager does on a
+// person's click: here the allowed application's other window takes the focus before every click.
+TEST(AttacksOnAWindowWithoutTheFocus, AFlickeringPopupGetsNoClick) {
+  std::vector<std::string> twoWindows = fixtureApp();
+  twoWindows.push_back("--second-window");
+  LaunchedApp fixture{twoWindows};
+  Desktop desktop;
+  std::unique_ptr<XConnection> connection = XConnection::open();
+  std::optional<XWindow> main;
+  std::optional<XWindow> second;
+  for (const XWindow& window : listWindows(*connection)) {
+    if (window.title == "Quorl Fixture") main = window;
+    if (window.title == "Second window") second = window;
+  }
+  ASSERT_TRUE(main && second);
+  const Point at{main->bounds.x + main->bounds.width / 2, main->bounds.y + main->bounds.height - 100};
+  Intruder cover({at.x - 50, at.y - 50, 100, 100}, Intruder::Kind::popup);
+  clickThroughFlicker(desktop, cover, at, runs, "flickering pop-up, the window without the focus",
+                      [&] { cover.focus(second->id); });
 }
 
 TEST_F(Attacks, AFlickeringKeepAboveWindowGetsNoClick) {
   const Point at{window.x + window.width / 2, window.y + window.height - 100};
   Intruder cover({at.x - 60, at.y - 60, 120, 120}, Intruder::Kind::keepAbove);
-  clickThroughFlicker(desktop, cover, at, "flickering keep-above window");
+  clickThroughFlicker(desktop, cover, at, runs, "flickering keep-above window");
 }
 
 // A drop lands in the window under the point, whoever holds the pointer: a pop-up that shows on
@@ -274,6 +291,36 @@ TEST_F(Attacks, TheAllowedApplicationsOwnMenuDoesNotBlockItsKeys) {
   EXPECT_EQ(errorOf(desktop.ask("key", allowed(JSON::object({{"key", "arrowup"}})))), "ok");
   EXPECT_EQ(errorOf(desktop.ask("key", allowed(JSON::object({{"key", "return"}})))), "ok");
   EXPECT_EQ(desktop.outline(fixtureId).find("menu item \"Select All\""), std::string::npos);
+}
+
+// The allowed application shows a tooltip, a pop-up that grabs nothing: a keyboard grab meanwhile
+// is another client's, and keys that would go to it are refused.
+TEST(AttacksBesideATooltip, AGrabIsNotCreditedToTheApplicationShowingTheTooltip) {
+  std::vector<std::string> tooltipApp = fixtureApp();
+  tooltipApp.push_back("--tooltip");
+  LaunchedApp fixture{tooltipApp};
+  Desktop desktop;
+  desktop.outlineWith(fixtureId, "Remember me");
+  const Rect window = fixture.window().bounds;
+  // A window of the window manager's, under the tooltip: no pop-up of its own names the grabber.
+  Intruder grabber({window.x + 40, window.y + 40, 200, 100}, Intruder::Kind::managed);
+  grabber.show();
+  desktop.result("activate", JSON::object({{"bundleId", fixtureId}}));
+  bool grabbed = false;
+  for (int attempt = 0; attempt < 100 && !grabbed; ++attempt) {
+    grabbed = grabber.grabKeyboard();
+    if (!grabbed) std::this_thread::sleep_for(milliseconds(20));
+  }
+  ASSERT_TRUE(grabbed);
+  for (const char* combo : {"escape", "tab", "shift+tab"}) {
+    const JSON response = desktop.ask("key", Desktop::allowing(fixtureId, JSON::object({{"key", combo}})));
+    EXPECT_EQ(errorOf(response), "refused/app_in_the_way") << combo << ": " << response.write();
+  }
+  for (const char* combo : {"return", "a"}) {
+    const JSON response = desktop.ask("key", Desktop::allowing(fixtureId, JSON::object({{"key", combo}})));
+    EXPECT_NE(errorOf(response), "ok") << combo << ": " << response.write();
+  }
+  EXPECT_EQ(grabber.keyPresses(), 0);
 }
 
 TEST_F(Attacks, WindowManagerShortcutsAreRefusedAndTheFocusStays) {

@@ -2,6 +2,7 @@
 
 #include <xcb/res.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/x11/window_list.h"
@@ -30,34 +31,56 @@ std::optional<int32_t> ownerPid(XConnection& connection, xcb_window_t window) {
   return static_cast<int32_t>(*static_cast<const uint32_t*>(xcb_get_property_value(property.get())));
 }
 
-// The deepest window at a point of the root. Found afresh window by window (TranslateCoordinates
-// answers the child at a point from the windows as they are now).
-xcb_window_t windowAt(XConnection& connection, int16_t x, int16_t y) {
+// The windows at a point of the root, from a child of the root down to the deepest one. Found
+// afresh window by window (TranslateCoordinates answers the child at a point from the windows as
+// they are now).
+std::vector<xcb_window_t> windowsAt(XConnection& connection, int16_t x, int16_t y) {
   xcb_connection_t* xcb = connection.xcb();
   const xcb_window_t root = connection.root();
-  xcb_window_t window = root;
-  for (;;) {
+  std::vector<xcb_window_t> windows;
+  for (xcb_window_t window = root;;) {
     XcbReply<xcb_translate_coordinates_reply_t> inside(
         xcb_translate_coordinates_reply(xcb, xcb_translate_coordinates(xcb, root, window, x, y), nullptr));
-    if (!inside || inside->child == XCB_NONE) return window;
+    if (!inside || inside->child == XCB_NONE) return windows;
     window = inside->child;
+    windows.push_back(window);
   }
 }
 
-// The deepest window that holds the pointer: the window a button press goes to without a grab.
-// The server's own record of the window under the pointer, which QueryPointer answers from, is
-// brought up to date only by the next pointer motion, so a pop-up mapped under a pointer at rest
-// reads as absent there while a press would already go to it (seen with Xvfb 21).
-xcb_window_t windowUnderPointer(XConnection& connection) {
-  xcb_connection_t* xcb = connection.xcb();
-  XcbReply<xcb_query_pointer_reply_t> pointer(
-      xcb_query_pointer_reply(xcb, xcb_query_pointer(xcb, connection.root()), nullptr));
-  if (!pointer) return connection.root();
-  return windowAt(connection, pointer->root_x, pointer->root_y);
+// The last of `windows`, the root when there are none.
+xcb_window_t deepest(XConnection& connection, const std::vector<xcb_window_t>& windows) {
+  return windows.empty() ? connection.root() : windows.back();
 }
 
-// The owner of the topmost mapped pop-up (an override-redirect child of the root: a menu, a
-// combo box's list), absent when none shows.
+// The deepest window at a point of the root.
+xcb_window_t windowAt(XConnection& connection, int16_t x, int16_t y) {
+  return deepest(connection, windowsAt(connection, x, y));
+}
+
+// The deepest window that holds the pointer: the window a button press goes to without a grab.
+xcb_window_t windowUnderPointer(XConnection& connection) {
+  return deepest(connection, windowsUnderPointer(connection));
+}
+
+// Whether a window says it is a menu or a combo box's list: the pop-ups that grab the keyboard
+// and the pointer for their application while they show. Tooltips and notifications grab nothing.
+bool isMenu(XConnection& connection, xcb_window_t window) {
+  xcb_connection_t* xcb = connection.xcb();
+  XcbReply<xcb_get_property_reply_t> type(xcb_get_property_reply(
+      xcb, xcb_get_property(xcb, 0, window, connection.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 0, 16), nullptr));
+  if (!type) return false;
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(type.get()));
+  const int count = xcb_get_property_value_length(type.get()) / static_cast<int>(sizeof(xcb_atom_t));
+  for (const char* menu : {"_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+                           "_NET_WM_WINDOW_TYPE_MENU", "_NET_WM_WINDOW_TYPE_COMBO"}) {
+    if (std::find(atoms, atoms + count, connection.atom(menu)) != atoms + count) return true;
+  }
+  return false;
+}
+
+// The owner of the topmost mapped menu pop-up (an override-redirect child of the root: a menu, a
+// combo box's list), absent when none shows. Other pop-ups do not count: a grab while the
+// allowed application shows a tooltip is not that application's.
 std::optional<InputReceiver> popupOwner(XConnection& connection) {
   xcb_connection_t* xcb = connection.xcb();
   XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(xcb, xcb_query_tree(xcb, connection.root()), nullptr));
@@ -80,7 +103,8 @@ std::optional<InputReceiver> popupOwner(XConnection& connection) {
   for (auto window = mapped.rbegin(); window != mapped.rend(); ++window) {
     XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(xcb, xcb_get_geometry(xcb, *window), nullptr));
     if (!geometry || geometry->x + geometry->width <= 0 || geometry->y + geometry->height <= 0 ||
-        geometry->x >= screen.width_in_pixels || geometry->y >= screen.height_in_pixels) {
+        geometry->x >= screen.width_in_pixels || geometry->y >= screen.height_in_pixels ||
+        !isMenu(connection, *window)) {
       continue;
     }
     return InputReceiver{ownerPid(connection, *window)};
@@ -89,7 +113,7 @@ std::optional<InputReceiver> popupOwner(XConnection& connection) {
 }
 
 // Whose grab a press would go to: when a grab is held by another client, its owner as far as
-// its pop-up tells, else nobody known; absent when no other client holds one. The probe grabs
+// its menu tells, else nobody known; absent when no other client holds one. The probe grabs
 // `window` itself, where the input would go anyway: a grab of the window that has the focus
 // (or the pointer) moves neither, so the person's window sees no focus or crossing events.
 std::optional<InputReceiver> grabHolder(XConnection& connection, uint8_t status) {
@@ -130,9 +154,20 @@ InputReceiver keyboardReceiver(XConnection& connection) {
   return InputReceiver{ownerPid(connection, window)};
 }
 
-InputReceiver pointerReceiver(XConnection& connection) {
+std::vector<xcb_window_t> windowsUnderPointer(XConnection& connection) {
+  // The server's own record of the window under the pointer, which QueryPointer answers from, is
+  // brought up to date only by the next pointer motion, so a pop-up mapped under a pointer at
+  // rest reads as absent there while a press would already go to it (seen with Xvfb 21).
   xcb_connection_t* xcb = connection.xcb();
-  const xcb_window_t window = windowUnderPointer(connection);
+  XcbReply<xcb_query_pointer_reply_t> pointer(
+      xcb_query_pointer_reply(xcb, xcb_query_pointer(xcb, connection.root()), nullptr));
+  if (!pointer) return {};
+  return windowsAt(connection, pointer->root_x, pointer->root_y);
+}
+
+InputReceiver pointerReceiver(XConnection& connection, const std::vector<xcb_window_t>& underPointer) {
+  xcb_connection_t* xcb = connection.xcb();
+  const xcb_window_t window = deepest(connection, underPointer);
   XcbReply<xcb_grab_pointer_reply_t> reply(xcb_grab_pointer_reply(
       xcb,
       xcb_grab_pointer(xcb, 0, window, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
@@ -141,6 +176,21 @@ InputReceiver pointerReceiver(XConnection& connection) {
   if (status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_pointer(xcb, XCB_CURRENT_TIME);
   if (std::optional<InputReceiver> holder = grabHolder(connection, status)) return *holder;
   return InputReceiver{ownerPid(connection, window)};
+}
+
+bool focusWithin(XConnection& connection, const std::vector<xcb_window_t>& windows) {
+  xcb_connection_t* xcb = connection.xcb();
+  XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
+  if (!focus || windows.empty()) return false;
+  // Most often the focus is the client window at the point itself: no need to climb the tree.
+  if (std::find(windows.begin(), windows.end(), focus->focus) != windows.end()) return true;
+  for (xcb_window_t window = focus->focus; window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT;) {
+    if (window == windows.front()) return true;
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(xcb, xcb_query_tree(xcb, window), nullptr));
+    if (!tree || tree->parent == XCB_NONE) return false;
+    window = tree->parent;
+  }
+  return false;
 }
 
 InputReceiver dropReceiver(XConnection& connection, int16_t x, int16_t y) {

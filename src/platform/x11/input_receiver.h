@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/x11/x_connection.h"
 
@@ -39,9 +40,14 @@ struct InputReceiver {
 // Who receives the next key press: the client holding a keyboard grab, else the owner of the
 // focus window (or of the window under the pointer when the focus follows the pointer).
 InputReceiver keyboardReceiver(XConnection& connection);
+// The windows that hold the pointer, from a child of the root down to the deepest one.
+std::vector<xcb_window_t> windowsUnderPointer(XConnection& connection);
 // Who receives a button press where the pointer is now: the client holding a pointer grab, else
-// the owner of the deepest window under the pointer.
-InputReceiver pointerReceiver(XConnection& connection);
+// the owner of the deepest of the windows under the pointer.
+InputReceiver pointerReceiver(XConnection& connection, const std::vector<xcb_window_t>& underPointer);
+// Whether the keyboard focus is in one of `windows` (those at a point, from a child of the root
+// down) or elsewhere inside the first of them, the top-level window.
+bool focusWithin(XConnection& connection, const std::vector<xcb_window_t>& windows);
 // Who a drag dropped at this point of the root goes to: the owner of the deepest window there.
 // The dragging application holds the pointer from the press on, but the window under the point
 // decides where its drop lands.
@@ -49,8 +55,8 @@ InputReceiver dropReceiver(XConnection& connection, int16_t x, int16_t y);
 // The client that grabbed this key with these core modifiers passively on the root window (a
 // window manager's shortcut), when another client did; absent when none did.
 std::optional<InputReceiver> shortcutHolder(XConnection& connection, xcb_keycode_t key, uint16_t modifiers);
-// Whether another client holds a keyboard grab without showing a pop-up: a prompt that wants
-// its keys to itself, as password prompts do. A menu's grab comes with its pop-up.
+// Whether another client holds a keyboard grab without showing a menu: a prompt that wants its
+// keys to itself, as password prompts do. A menu's grab comes with its pop-up.
 bool keyboardHeldWithoutPopup(XConnection& connection);
 
 }  // namespace quorl

@@ -4,10 +4,15 @@
 #include <xcb/xtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
+#include "platform/x11/direct_press.h"
 #include "platform/x11/input_receiver.h"
+#include "platform/x11/window_activation.h"
 #include "platform/x11/x_connection.h"
 #include "platform/x11/xkb_round_trip.h"
 
@@ -44,6 +49,12 @@ Delivery outcome(bool created) {
 
 uint32_t buttonBit(uint8_t button) { return uint32_t{1} << button; }
 
+// How long a press waits at most for the window manager to focus its window: a window that does
+// not take the focus gets the press the usual way after this.
+constexpr int focusPolls = 100;
+constexpr auto focusPollInterval = std::chrono::milliseconds(2);
+
+
 }  // namespace
 
 X11Input::X11Input(XConnection* connection) : connection_(connection) {
@@ -52,6 +63,7 @@ X11Input::X11Input(XConnection* connection) : connection_(connection) {
   xtest_ = extensionPresent(xcb, &xcb_test_id);
   screensaver_ = extensionPresent(xcb, &xcb_screensaver_id);
   keyboard_ = XkbKeyboard::open(xcb, connection_->name());
+  directPressDevice_ = directPressDevice(xcb);
 }
 
 bool X11Input::post(const InputEvent& event) { return deliver(event, nullptr).outcome == Delivery::Outcome::posted; }
@@ -85,8 +97,8 @@ Delivery X11Input::deliver(const InputEvent& event, const Receivers* receivers) 
       dragging_ = false;
       return outcome(postMouse(*mouse));
     }
-    ServerHold hold(xcb);
     if (dropping) {
+      ServerHold hold(xcb);
       // Each step of a drag, and its drop, goes only over an allowed window: a drop lands in the
       // window under the point. Where another is, the button is let go where the pointer is, or
       // back where the drag began when a window came over the pointer meanwhile, so that nothing
@@ -105,16 +117,40 @@ Delivery X11Input::deliver(const InputEvent& event, const Receivers* receivers) 
       dragging_ = mouse->type == MouseEvent::Type::dragged;
       return outcome(postMouse(*mouse));
     }
-    // The press lands wherever the pointer is: put it there first.
-    xcb_test_fake_input(xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, connection_->root(), x, y, 0);
-    if (std::optional<Delivery> refused = elsewhere(pointerReceiver(*connection_))) return *refused;
-    dragging_ = false;
-    dragOrigin_ = {x, y};
-    return outcome(postMouse(*mouse));
+    // A press in an allowed window without the focus is tried again once the window manager has
+    // focused that window, as it would on a person's click.
+    for (bool focusAsked = false;; focusAsked = true) {
+      xcb_window_t unfocused = XCB_NONE;
+      std::vector<xcb_window_t> underPointer;
+      {
+        ServerHold hold(xcb);
+        // The press lands wherever the pointer is: put it there first.
+        xcb_test_fake_input(xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, connection_->root(), x, y, 0);
+        underPointer = windowsUnderPointer(*connection_);
+        if (std::optional<Delivery> refused = elsewhere(pointerReceiver(*connection_, underPointer))) return *refused;
+        dragging_ = false;
+        dragOrigin_ = {x, y};
+        if (directPressDevice_ && !underPointer.empty()) {
+          if (focusWithin(*connection_, underPointer)) {
+            const uint8_t button = mouse->button == MouseButton::left ? leftButton : rightButton;
+            pressDirectly(xcb, *directPressDevice_, button, underPointer);
+            pressedButtons_ |= buttonBit(button);
+            return outcome(true);
+          }
+          if (!focusAsked && receivers != nullptr) unfocused = clientWindowAmong(*connection_, underPointer);
+        }
+        // A window that does not take the focus gets the press the usual way, through the window
+        // manager's grab; then it can land in a window mapped at the point just after the check.
+        if (unfocused == XCB_NONE) return outcome(postMouse(*mouse));
+      }
+      awaitFocus(unfocused, underPointer);
+    }
   }
   if (const auto* scroll = std::get_if<ScrollEvent>(&event)) {
     ServerHold hold(xcb);
-    if (std::optional<Delivery> refused = elsewhere(pointerReceiver(*connection_))) return *refused;
+    if (std::optional<Delivery> refused = elsewhere(pointerReceiver(*connection_, windowsUnderPointer(*connection_)))) {
+      return *refused;
+    }
     return outcome(postScroll(*scroll));
   }
   if (!keyboard_) return notCreated;
@@ -132,6 +168,13 @@ Delivery X11Input::deliver(const InputEvent& event, const Receivers* receivers) 
   // The whole text goes with the key-down; its key-up has nothing left to do.
   if (key.text) return key.down ? keyboard_->type(*key.text, gate) : outcome(true);
   return keyboard_->press(key.down, key.keyCode, key.flags, gate);
+}
+
+void X11Input::awaitFocus(xcb_window_t client, const std::vector<xcb_window_t>& windows) {
+  requestActivation(*connection_, client);
+  for (int poll = 0; poll < focusPolls && !focusWithin(*connection_, windows); ++poll) {
+    std::this_thread::sleep_for(focusPollInterval);
+  }
 }
 
 void X11Input::releaseAll() {

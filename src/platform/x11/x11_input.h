@@ -3,12 +3,15 @@
 // Input on an X11 desktop: pointer, wheel and keys through XTest, the layout through XKB, the
 // idle time from the screensaver extension.
 
+#include <xcb/xcb.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/x11/xkb_keyboard.h"
@@ -34,6 +37,10 @@ class X11Input final : public Input {
  private:
   // Posts an event, checked against `receivers` unless null.
   Delivery deliver(const InputEvent& event, const Receivers* receivers);
+  // Asks the window manager to focus and raise the client window, as it does on a person's
+  // click, and waits a moment for the focus to come into `windows` (those at the point, from a
+  // child of the root down), so that a press can go straight to it (see direct_press.h).
+  void awaitFocus(xcb_window_t client, const std::vector<xcb_window_t>& windows);
   bool postMouse(const MouseEvent& event);
   bool postScroll(const ScrollEvent& event);
   // Presses and releases a pointer button `count` times.
@@ -45,6 +52,8 @@ class X11Input final : public Input {
   bool xtest_ = false;
   bool screensaver_ = false;
   std::unique_ptr<XkbKeyboard> keyboard_;
+  // The pointer device for presses past other clients' passive grabs; absent without XInput 2.
+  std::optional<uint16_t> directPressDevice_;
   // The buttons this process holds down, one bit per button number.
   std::atomic<uint32_t> pressedButtons_ = 0;
   // The left button went down and the pointer moved since: its release is a drop.

@@ -19,6 +19,7 @@
 #include "platform/x11/icon_theme.h"
 #include "platform/x11/text_file.h"
 #include "platform/x11/toolkit_switches.h"
+#include "platform/x11/window_activation.h"
 #include "platform/x11/xsettings.h"
 
 extern char** environ;
@@ -30,10 +31,6 @@ namespace {
 // of a launch, so that they get this message rather than a bare time-out.
 constexpr auto windowWait = std::chrono::seconds(15);
 constexpr auto windowPollInterval = std::chrono::milliseconds(50);
-
-// The source indication of an activation request sent for the user by a pager or taskbar, which
-// window managers honour without their focus-stealing prevention.
-constexpr uint32_t pagerSource = 2;
 
 // The window that stands for a process: its front-most normal window, else its front-most one.
 const XWindow* mainWindow(const std::vector<const XWindow*>& windows) {
@@ -407,32 +404,12 @@ Outcome<int32_t> X11Workspace::awaitWindow(int32_t pid, const std::string& bundl
   }
 }
 
-void X11Workspace::requestActivation(uint32_t window) {
-  xcb_connection_t* xcb = connection_->xcb();
-  xcb_client_message_event_t event{};
-  event.response_type = XCB_CLIENT_MESSAGE;
-  event.format = 32;
-  event.window = window;
-  event.type = connection_->atom("_NET_ACTIVE_WINDOW");
-  event.data.data32[0] = pagerSource;
-  event.data.data32[1] = XCB_CURRENT_TIME;
-  const uint32_t above = XCB_STACK_MODE_ABOVE;
-  // Checked requests whose answers are dropped: an error (the window went away meanwhile) must not
-  // pile up in the event queue nobody reads, and the caller need not wait for a round trip.
-  xcb_discard_reply(xcb, xcb_send_event_checked(xcb, 0, connection_->root(),
-                                                XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                                                reinterpret_cast<const char*>(&event))
-                             .sequence);
-  xcb_discard_reply(xcb, xcb_configure_window_checked(xcb, window, XCB_CONFIG_WINDOW_STACK_MODE, &above).sequence);
-  xcb_flush(xcb);
-}
-
 bool X11Workspace::activate(int32_t pid) {
   const std::vector<XWindow> all = windows();
   const std::vector<const XWindow*> owned = windowsOf(all, pid);
   auto top = std::ranges::find_if(owned, [](const XWindow* window) { return window->normal; });
   if (top == owned.end()) return false;
-  requestActivation((*top)->id);
+  requestActivation(*connection_, (*top)->id);
   return true;
 }
 
@@ -446,7 +423,7 @@ bool X11Workspace::unhide(int32_t pid) {
   for (const XWindow* window : owned) {
     if (window->normal && window->minimized) xcb_discard_reply(xcb, xcb_map_window_checked(xcb, window->id).sequence);
   }
-  requestActivation((*normal)->id);
+  requestActivation(*connection_, (*normal)->id);
   return true;
 }
 

@@ -93,8 +93,6 @@ class X11Workspace final : public Workspace {
   std::optional<std::string> accessibleNameOf(int32_t pid);
   // A desktop entry's Icon drawn at side × side, from the icon theme the desktop uses.
   std::optional<Image> drawIcon(const std::string& icon, int64_t side);
-  // Asks the window manager to make the window active, as a pager would, and raises it.
-  void requestActivation(uint32_t window);
 
   XConnection* connection_;
   AccessibleApplications accessibleApplications_;
