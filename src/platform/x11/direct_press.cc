@@ -9,8 +9,7 @@
 namespace quorl {
 
 std::optional<uint16_t> directPressDevice(xcb_connection_t* connection) {
-  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_input_id);
-  if (extension == nullptr || extension->present == 0) return std::nullopt;
+  if (!extensionPresent(connection, &xcb_input_id)) return std::nullopt;
   XcbReply<xcb_input_xi_query_version_reply_t> version(
       xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 0), nullptr));
   if (!version || version->major_version < 2) return std::nullopt;
