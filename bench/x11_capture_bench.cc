@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "../tests/fixtures/launched_app.h"
-#include "platform/x11/x11_capture.h"
-#include "platform/x11/x11_screen_displays.h"
+#include "platform/x11/screen/x11_capture.h"
+#include "platform/x11/screen/x11_screen_displays.h"
 #include "process_usage.h"
 #include "protocol/json.h"
 #include "screen/png.h"

@@ -9,14 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/fixtures/programs.h"
+#include "../tests/x11_input/typing_probe.h"
 #include "input/keys.h"
 #include "input/poster.h"
 #include "platform/steady_clock.h"
-#include "platform/x11/x11_input.h"
-#include "platform/x11/x_connection.h"
+#include "platform/x11/base/x_connection.h"
+#include "platform/x11/input/x11_input.h"
 #include "text/utf8.h"
-#include "../tests/fixtures/programs.h"
-#include "../tests/x11_input/typing_probe.h"
 
 
 namespace quorl {

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "../tests/fixtures/launched_app.h"
-#include "../tests/fixtures/plain_walk.h"
 #include "../tests/fixtures/no_running_applications.h"
+#include "../tests/fixtures/plain_walk.h"
 #include "accessibility/ax_reader.h"
-#include "platform/x11/atspi_accessibility.h"
+#include "platform/x11/accessibility/atspi_accessibility.h"
 #include "protocol/cancellation.h"
 #include "protocol/json.h"
 #include "session.h"

@@ -20,9 +20,9 @@
 #include "../tests/fixtures/no_running_applications.h"
 #include "accessibility/ax_reader.h"
 #include "accessibility/outline.h"
-#include "platform/x11/atspi_accessibility.h"
-#include "platform/x11/window_list.h"
-#include "platform/x11/x_connection.h"
+#include "platform/x11/accessibility/atspi_accessibility.h"
+#include "platform/x11/base/window_list.h"
+#include "platform/x11/base/x_connection.h"
 #include "protocol/cancellation.h"
 
 namespace quorl {

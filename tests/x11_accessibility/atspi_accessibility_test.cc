@@ -1,4 +1,4 @@
-#include "platform/x11/atspi_accessibility.h"
+#include "platform/x11/accessibility/atspi_accessibility.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

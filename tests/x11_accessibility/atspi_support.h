@@ -22,10 +22,10 @@
 
 #include "../fixtures/launched_app.h"
 #include "../fixtures/plain_walk.h"
-#include "platform/x11/atspi_accessibility.h"
-#include "platform/x11/glib_owners.h"
-#include "platform/x11/window_list.h"
-#include "platform/x11/x_connection.h"
+#include "platform/x11/accessibility/atspi_accessibility.h"
+#include "platform/x11/base/glib_owners.h"
+#include "platform/x11/base/window_list.h"
+#include "platform/x11/base/x_connection.h"
 
 namespace quorl {
 

@@ -15,7 +15,7 @@
 
 #include "../fixtures/launched_app.h"
 #include "../x11_e2e/desktop.h"
-#include "platform/x11/xkb_keymap.h"
+#include "platform/x11/input/xkb_keymap.h"
 
 namespace quorl {
 namespace {

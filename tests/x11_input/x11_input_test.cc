@@ -1,4 +1,4 @@
-#include "platform/x11/x11_input.h"
+#include "platform/x11/input/x11_input.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 
 #include "input/poster.h"
 #include "platform/steady_clock.h"
-#include "platform/x11/x_connection.h"
-#include "platform/x11/xkb_keymap.h"
+#include "platform/x11/base/x_connection.h"
+#include "platform/x11/input/xkb_keymap.h"
 #include "protocol/cancellation.h"
 #include "text/utf8.h"
 #include "typing_probe.h"

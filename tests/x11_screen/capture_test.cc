@@ -1,4 +1,4 @@
-#include "platform/x11/x11_capture.h"
+#include "platform/x11/screen/x11_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "../fixtures/launched_app.h"
 #include "color_window.h"
-#include "platform/x11/window_list.h"
-#include "platform/x11/x11_screen_displays.h"
+#include "platform/x11/base/window_list.h"
+#include "platform/x11/screen/x11_screen_displays.h"
 
 namespace quorl {
 namespace {

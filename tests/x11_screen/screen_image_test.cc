@@ -1,4 +1,4 @@
-#include "platform/x11/x11_screen_image.h"
+#include "platform/x11/screen/x11_screen_image.h"
 
 #include <gtest/gtest.h>
 

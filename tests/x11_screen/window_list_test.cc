@@ -1,4 +1,4 @@
-#include "platform/x11/window_list.h"
+#include "platform/x11/base/window_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/x11/x11_window_server.h"
+#include "platform/x11/screen/x11_window_server.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "platform/x11/app_identity.h"
+#include "platform/x11/workspace/app_identity.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 // The workspace against a real X session (scripts/x11-session.sh): Xvfb, openbox and Debian's
 // GTK 3 example applications, started from desktop entries.
 
-#include "platform/x11/x11_workspace.h"
+#include "platform/x11/workspace/x11_workspace.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,7 +15,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/x11/window_list.h"
+#include "platform/x11/base/window_list.h"
 
 namespace quorl {
 namespace {

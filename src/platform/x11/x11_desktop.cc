@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/x11/window_list.h"
+#include "platform/x11/base/window_list.h"
 
 namespace quorl {
 

@@ -8,12 +8,12 @@
 #include "platform/main_loop.h"
 #include "platform/platform.h"
 #include "platform/steady_clock.h"
-#include "platform/x11/atspi_accessibility.h"
-#include "platform/x11/x11_capture.h"
-#include "platform/x11/x11_input.h"
-#include "platform/x11/x11_window_server.h"
-#include "platform/x11/x11_workspace.h"
-#include "platform/x11/x_connection.h"
+#include "platform/x11/accessibility/atspi_accessibility.h"
+#include "platform/x11/base/x_connection.h"
+#include "platform/x11/input/x11_input.h"
+#include "platform/x11/screen/x11_capture.h"
+#include "platform/x11/screen/x11_window_server.h"
+#include "platform/x11/workspace/x11_workspace.h"
 
 namespace quorl {
 
