@@ -101,6 +101,33 @@ std::optional<quorl::McpOptions> mcpOptionsFrom(int argc, char** argv) {
   return options;
 }
 
+// The desktop the process serves, and the main loop that serves the work that must run on the
+// main thread. Process-wide, never released: the process ends by _exit while other threads run.
+struct Backend {
+  quorl::Platform* platform;
+  quorl::MainLoop* mainLoop;
+};
+
+// The simulated desktop of the scene file when one is named, else the real desktop of $DISPLAY;
+// exits with status 2 when the scene cannot be loaded.
+Backend openBackend(const std::optional<std::string>& scenePath) {
+  using namespace quorl;
+  if (scenePath) {
+    std::optional<Scene> scene;
+    try {
+      scene = Scene::load(*scenePath);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "quorl-computer: cannot load the scene %s: %s\n", scenePath->c_str(), error.what());
+      std::exit(2);
+    }
+    auto* desktop = new SimDesktop(std::move(*scene), ClockMode::real);
+    auto* mainLoop = new MainLoop();
+    return {new Platform{*desktop, *desktop, *desktop, *desktop, *desktop, *desktop, *mainLoop}, mainLoop};
+  }
+  auto* desktop = new X11Desktop();
+  return {new Platform(desktop->platform()), &desktop->mainLoop()};
+}
+
 // Starts the reader thread of the face the arguments chose; it ends the process with status 0 at
 // the end of standard input.
 void startFace(quorl::RequestHandler& handler, const quorl::LineLoop::Write& write,
@@ -123,28 +150,10 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   releaseInputOnSignals();
 
-  // Process-wide objects, never released: the process ends by _exit while other threads run.
-  Platform* platform = nullptr;
-  MainLoop* mainLoop = nullptr;
   const std::optional<McpOptions> mcp = mcpOptionsFrom(argc, argv);
-  if (const std::optional<std::string> scenePath = mcp ? mcp->scenePath : scenePathFrom(argc, argv)) {
-    std::optional<Scene> scene;
-    try {
-      scene = Scene::load(*scenePath);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "quorl-computer: cannot load the scene %s: %s\n", scenePath->c_str(), error.what());
-      return 2;
-    }
-    auto* desktop = new SimDesktop(std::move(*scene), ClockMode::real);
-    mainLoop = new MainLoop();
-    platform = new Platform{*desktop, *desktop, *desktop, *desktop, *desktop, *desktop, *mainLoop};
-  } else {
-    auto* desktop = new X11Desktop();
-    mainLoop = &desktop->mainLoop();
-    platform = new Platform(desktop->platform());
-  }
-  inputInUse = &platform->input;
-  auto* handler = new SystemHandler(*platform);
+  const Backend backend = openBackend(mcp ? mcp->scenePath : scenePathFrom(argc, argv));
+  inputInUse = &backend.platform->input;
+  auto* handler = new SystemHandler(*backend.platform);
   auto* writeLock = new std::mutex();
   const LineLoop::Write write = [writeLock](std::string_view line) {
     std::string bytes;
@@ -155,5 +164,5 @@ int main(int argc, char** argv) {
     writeAll(bytes);
   };
   startFace(*handler, write, mcp);
-  mainLoop->run();
+  backend.mainLoop->run();
 }
