@@ -27,8 +27,10 @@
 #include "mcp/mcp_server.h"
 #include "platform/main_loop.h"
 #include "platform/sim/sim_desktop.h"
-#include "platform/x11/x11_desktop.h"
 #include "protocol/line_loop.h"
+#ifdef QUORL_X11
+#include "platform/x11/x11_desktop.h"
+#endif
 
 namespace {
 
@@ -109,7 +111,7 @@ struct Backend {
 };
 
 // The simulated desktop of the scene file when one is named, else the real desktop of $DISPLAY;
-// exits with status 2 when the scene cannot be loaded.
+// exits with status 2 when the scene cannot be loaded or this build has no real desktop.
 Backend openBackend(const std::optional<std::string>& scenePath) {
   using namespace quorl;
   if (scenePath) {
@@ -124,8 +126,14 @@ Backend openBackend(const std::optional<std::string>& scenePath) {
     auto* mainLoop = new MainLoop();
     return {new Platform{*desktop, *desktop, *desktop, *desktop, *desktop, *desktop, *mainLoop}, mainLoop};
   }
+#ifdef QUORL_X11
   auto* desktop = new X11Desktop();
   return {new Platform(desktop->platform()), &desktop->mainLoop()};
+#else
+  std::fputs("quorl-computer: this build has no X11 desktop (it was configured with QUORL_X11=OFF); "
+             "serve a simulated one with --simulate SCENE.json\n", stderr);
+  std::exit(2);
+#endif
 }
 
 // Starts the reader thread of the face the arguments chose; it ends the process with status 0 at

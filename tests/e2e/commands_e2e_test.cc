@@ -152,6 +152,7 @@ TEST(EndOfInput, ExitsAtOnceWithStatusZeroWithoutAnsweringQueuedRequests) {
   EXPECT_EQ(session.exitStatus(5), 0);
 }
 
+#ifdef QUORL_X11
 // Sets environment variables for the processes a test starts, and restores them.
 class ScopedEnvironment {
  public:
@@ -184,6 +185,15 @@ TEST(RealDesktop, WithoutADisplayOrBusItStillAnswersAndRefuses) {
   session.closeInput();
   EXPECT_EQ(session.exitStatus(5), 0);
 }
+#else
+TEST(RealDesktop, ABuildWithoutItExitsAtOnceInsteadOfServingNothing) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, std::vector<std::string>{"mcp"}}) {
+    Session session(arguments);
+    EXPECT_EQ(session.readLine(5), std::nullopt) << testing::PrintToString(arguments);
+    EXPECT_EQ(session.exitStatus(5), 2) << testing::PrintToString(arguments);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace quorl
