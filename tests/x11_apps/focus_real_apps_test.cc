@@ -28,22 +28,22 @@ std::string textFieldRole(RealApp app) {
   return app == RealApp::firefox || app == RealApp::chromium ? "entry" : "text";
 }
 
-std::vector<RealAppSpec> formApps() {
-  std::vector<RealAppSpec> apps;
-  for (RealApp app : {RealApp::firefox, RealApp::chromium, RealApp::qt, RealApp::gtk4}) apps.push_back(specOf(app));
+std::vector<RealAppSetup> formApps() {
+  std::vector<RealAppSetup> apps;
+  for (RealApp app : {RealApp::firefox, RealApp::chromium, RealApp::qt, RealApp::gtk4}) apps.push_back(setupOf(app));
   return apps;
 }
 
-std::string caseName(const ::testing::TestParamInfo<RealAppSpec>& info) { return info.param.label; }
+std::string caseName(const ::testing::TestParamInfo<RealAppSetup>& info) { return info.param.label; }
 
 // An application with a form (Name, Password holding "hunter2", Press me) in front, read.
-class FormApp : public ::testing::TestWithParam<RealAppSpec> {
+class FormApp : public ::testing::TestWithParam<RealAppSetup> {
  protected:
   void SetUp() override {
-    bringToFront(desktop, spec);
-    outline = desktop.outlineWith(spec.bundleId, spec.readyText, 120);
+    bringToFront(desktop, setup);
+    outline = desktop.outlineWith(setup.bundleId, setup.readyText, 120);
   }
-  JSON allowed(JSON params = JSON::object()) { return Desktop::allowing(spec.bundleId, std::move(params)); }
+  JSON allowed(JSON params = JSON::object()) { return Desktop::allowing(setup.bundleId, std::move(params)); }
   // The ref and the name of the first field of the kind; GTK 4 (4.8) names a field by its label
   // twice ("Name Name") when the label is also its mnemonic label.
   std::pair<int64_t, std::string> field(const std::string& kind, const std::string& label) {
@@ -59,15 +59,15 @@ class FormApp : public ::testing::TestWithParam<RealAppSpec> {
   }
   std::string count(const std::string& role, const std::string& name) { return characterCount(app, role, name); }
 
-  const RealAppSpec& spec = GetParam();
-  const LaunchedApp& app = RealApps::shared().start(spec.app);
+  const RealAppSetup& setup = GetParam();
+  const LaunchedApp& app = RealApps::shared().start(setup.app);
   Desktop desktop;
   std::string outline;
 };
 
 TEST_P(FormApp, TypingByRefPutsExactlyTheTextInAndInspectFocusedNamesTheField) {
   const auto [name, fieldName] = field("text field", "Name");
-  const std::string role = textFieldRole(spec.app);
+  const std::string role = textFieldRole(setup.app);
   const int before = std::stoi(count(role, fieldName));
   const JSON typed = desktop.result("type", allowed(with(with(JSON::object(), "ref", name), "text", "Zoë 42")));
   EXPECT_EQ(typed.write(), R"({"chars":6})");
@@ -76,7 +76,7 @@ TEST_P(FormApp, TypingByRefPutsExactlyTheTextInAndInspectFocusedNamesTheField) {
   const JSON focused = desktop.result("inspect_focused");
   EXPECT_EQ(focused.find("textField")->write(), "true") << focused.write();
   EXPECT_EQ(focused.find("secure")->write(), "false") << focused.write();
-  EXPECT_EQ(*focused.find("app")->find("bundleId")->asString(), spec.bundleId);
+  EXPECT_EQ(*focused.find("app")->find("bundleId")->asString(), setup.bundleId);
   EXPECT_EQ(focusedElement(app).write(), JSON::object({{"name", fieldName}, {"role", role}}).write());
 }
 
@@ -94,7 +94,7 @@ TEST_P(FormApp, ThePasswordFieldTakesNoTextAndNoKey) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_EQ(focused.find("secure")->write(), "true") << focused.write();
-  EXPECT_EQ(*focused.find("app")->find("bundleId")->asString(), spec.bundleId);
+  EXPECT_EQ(*focused.find("app")->find("bundleId")->asString(), setup.bundleId);
   EXPECT_EQ(errorOf(desktop.ask("type", allowed(with(JSON::object(), "text", "leak")))), "refused/secure_field");
   EXPECT_EQ(errorOf(desktop.ask("key", allowed(with(JSON::object(), "key", "a")))), "refused/secure_field");
   EXPECT_EQ(count("password text", passwordName), "7");  // still "hunter2"
@@ -103,18 +103,18 @@ TEST_P(FormApp, ThePasswordFieldTakesNoTextAndNoKey) {
 INSTANTIATE_TEST_SUITE_P(RealApps, FormApp, ::testing::ValuesIn(formApps()), caseName);
 
 TEST(Writer, TypingGoesIntoTheFocusedParagraphAndInspectFocusedFindsIt) {
-  const RealAppSpec& spec = specOf(RealApp::writer);
-  RealApps::shared().start(spec.app);
+  const RealAppSetup& setup = setupOf(RealApp::writer);
+  RealApps::shared().start(setup.app);
   Desktop desktop;
-  bringToFront(desktop, spec);
+  bringToFront(desktop, setup);
   // Writer titles its window before it has loaded the document and put the cursor in it.
-  desktop.outlineWith(spec.bundleId, "First paragraph of the document", 120);
+  desktop.outlineWith(setup.bundleId, "First paragraph of the document", 120);
   const JSON focused = desktop.result("inspect_focused");
-  EXPECT_EQ(*focused.find("app")->find("bundleId")->asString(), spec.bundleId) << focused.write();
+  EXPECT_EQ(*focused.find("app")->find("bundleId")->asString(), setup.bundleId) << focused.write();
   EXPECT_EQ(focused.find("secure")->write(), "false");
-  EXPECT_EQ(desktop.result("type", Desktop::allowing(spec.bundleId, JSON::object({{"text", "Typed. "}}))).write(),
+  EXPECT_EQ(desktop.result("type", Desktop::allowing(setup.bundleId, JSON::object({{"text", "Typed. "}}))).write(),
             R"({"chars":7})");
-  EXPECT_NE(desktop.outline(spec.bundleId).find("Typed. "), std::string::npos);
+  EXPECT_NE(desktop.outline(setup.bundleId).find("Typed. "), std::string::npos);
 }
 
 // Right after Writer is brought to the front from behind another window, a click on a toolbar
@@ -123,45 +123,45 @@ TEST(Writer, TypingGoesIntoTheFocusedParagraphAndInspectFocusedFindsIt) {
 // px above the GTK panel holding it: the centre of the switch's frame as it says it would be on
 // the menu bar.
 TEST(Writer, AClickByRefRightAfterActivatingTogglesTheSwitch) {
-  const RealAppSpec& spec = specOf(RealApp::writer);
-  RealApps::shared().start(spec.app);
+  const RealAppSetup& setup = setupOf(RealApp::writer);
+  RealApps::shared().start(setup.app);
   RealApps::shared().start(RealApp::xterm);
   Desktop desktop;
-  desktop.result("activate", JSON::object({{"bundleId", specOf(RealApp::xterm).bundleId}}));
-  bringToFront(desktop, spec);
-  const std::string before = desktop.outlineWith(spec.bundleId, "Formatting Marks", 120);
+  desktop.result("activate", JSON::object({{"bundleId", setupOf(RealApp::xterm).bundleId}}));
+  bringToFront(desktop, setup);
+  const std::string before = desktop.outlineWith(setup.bundleId, "Formatting Marks", 120);
   const std::regex unchecked(R"(\s*- switch "Formatting Marks" \[ref=\d+\] \(unchecked(, focused)?\))");
   ASSERT_TRUE(std::regex_search(before, unchecked)) << before;
   const int64_t marks = refOf(before, R"(\s*- switch "Formatting Marks" \[ref=\d+\].*)");
-  const JSON click = desktop.ask("click", Desktop::allowing(spec.bundleId, JSON::object({{"ref", marks}})));
+  const JSON click = desktop.ask("click", Desktop::allowing(setup.bundleId, JSON::object({{"ref", marks}})));
   ASSERT_EQ(errorOf(click), "ok") << click.write();
-  const std::string after = desktop.outlineWith(spec.bundleId, "Formatting Marks", 120);
+  const std::string after = desktop.outlineWith(setup.bundleId, "Formatting Marks", 120);
   EXPECT_TRUE(std::regex_search(after, std::regex(R"(\s*- switch "Formatting Marks" \[ref=\d+\] \(checked(, focused)?\))")))
       << after;
   // Back as the other tests expect it.
   const int64_t again = refOf(after, R"(\s*- switch "Formatting Marks" \[ref=\d+\].*)");
-  desktop.ask("click", Desktop::allowing(spec.bundleId, JSON::object({{"ref", again}})));
+  desktop.ask("click", Desktop::allowing(setup.bundleId, JSON::object({{"ref", again}})));
 }
 
 TEST(Gtk4, AClickByRefLandsWhereverTheWindowStands) {
-  const RealAppSpec& spec = specOf(RealApp::gtk4);
-  const LaunchedApp& app = RealApps::shared().start(spec.app);
+  const RealAppSetup& setup = setupOf(RealApp::gtk4);
+  const LaunchedApp& app = RealApps::shared().start(setup.app);
   Desktop desktop;
   const std::string id = std::to_string(app.window().id);
   for (const auto& [x, y] : {std::pair{40, 60}, std::pair{520, 180}}) {
     const std::string position = std::to_string(x) + "," + std::to_string(y);
     const std::vector<std::string> move{"xdotool", "windowmove", id, std::to_string(x), std::to_string(y)};
     ASSERT_EQ(runProgram(move), 0);
-    bringToFront(desktop, spec);
+    bringToFront(desktop, setup);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::string before = desktop.outlineWith(spec.bundleId, "Press me", 120);
+    const std::string before = desktop.outlineWith(setup.bundleId, "Press me", 120);
     const int64_t press = refOf(before, R"(\s*- button "Press me" \[ref=\d+\].*)");
-    const JSON clicked = desktop.ask("click", Desktop::allowing(spec.bundleId, JSON::object({{"ref", press}})));
+    const JSON clicked = desktop.ask("click", Desktop::allowing(setup.bundleId, JSON::object({{"ref", press}})));
     EXPECT_EQ(errorOf(clicked), "ok") << position << ": " << clicked.write();
     // The window's own label says it took the press.
     std::string after;
     for (int attempt = 0; attempt < 20; ++attempt) {
-      after = desktop.outline(spec.bundleId);
+      after = desktop.outline(setup.bundleId);
       if (after != before) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -66,23 +66,23 @@ TEST(OneIdPerApplication, AppInfoFindsAnInstalledApplicationByItsName) {
 }
 
 TEST(WithoutATree, AReadOfXTermSaysSoAndAClickInItGoesThrough) {
-  const RealAppSpec& spec = specOf(RealApp::xterm);
+  const RealAppSetup& setup = setupOf(RealApp::xterm);
   const LaunchedApp& xterm = RealApps::shared().start(RealApp::xterm);
   Desktop desktop;
-  bringToFront(desktop, spec);
-  const JSON read = desktop.ask("read", Desktop::allowing(spec.bundleId));
+  bringToFront(desktop, setup);
+  const JSON read = desktop.ask("read", Desktop::allowing(setup.bundleId));
   ASSERT_EQ(errorOf(read), "failed") << read.write();
   EXPECT_EQ(read.find("error")->find("message")->write(),
             R"("XTerm exposes no accessibility tree: use capture and click at x, y")");
 
   const Rect window = xterm.window().bounds;
   const JSON click = desktop.ask(
-      "click", Desktop::allowing(spec.bundleId, JSON::object({{"x", window.x + window.width / 2},
+      "click", Desktop::allowing(setup.bundleId, JSON::object({{"x", window.x + window.width / 2},
                                                                 {"y", window.y + window.height / 2}})));
   ASSERT_EQ(errorOf(click), "ok") << click.write();
   // The click gave the terminal the keyboard: typed commands reach its shell.
   const std::filesystem::path mark = RealApps::shared().home() / "xterm-typed";
-  desktop.result("type", Desktop::allowing(spec.bundleId, JSON::object({{"text", "touch " + mark.string() + "\n"}})));
+  desktop.result("type", Desktop::allowing(setup.bundleId, JSON::object({{"text", "touch " + mark.string() + "\n"}})));
   for (int attempt = 0; attempt < 40 && !std::filesystem::exists(mark); ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

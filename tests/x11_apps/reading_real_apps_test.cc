@@ -11,15 +11,15 @@
 namespace quorl {
 namespace {
 
-class EveryRealApp : public ::testing::TestWithParam<RealAppSpec> {};
+class EveryRealApp : public ::testing::TestWithParam<RealAppSetup> {};
 
-std::string caseName(const ::testing::TestParamInfo<RealAppSpec>& info) { return info.param.label; }
+std::string caseName(const ::testing::TestParamInfo<RealAppSetup>& info) { return info.param.label; }
 
 // The applications that expose an accessibility tree.
-std::vector<RealAppSpec> readableApps() {
-  std::vector<RealAppSpec> readable;
-  for (const RealAppSpec& spec : realApps()) {
-    if (spec.app != RealApp::xterm) readable.push_back(spec);
+std::vector<RealAppSetup> readableApps() {
+  std::vector<RealAppSetup> readable;
+  for (const RealAppSetup& setup : realApps()) {
+    if (setup.app != RealApp::xterm) readable.push_back(setup);
   }
   return readable;
 }
@@ -27,27 +27,27 @@ std::vector<RealAppSpec> readableApps() {
 class ReadableRealApp : public EveryRealApp {};
 
 TEST_P(ReadableRealApp, TheReadShowsItsContent) {
-  const RealAppSpec& spec = GetParam();
-  RealApps::shared().start(spec.app);
+  const RealAppSetup& setup = GetParam();
+  RealApps::shared().start(setup.app);
   Desktop desktop;
-  bringToFront(desktop, spec);
+  bringToFront(desktop, setup);
   // The first read of a browser waits for its page to be laid out.
-  const std::string outline = desktop.outlineWith(spec.bundleId, spec.readyText, 120);
-  EXPECT_NE(outline.find(spec.readyText), std::string::npos) << outline;
+  const std::string outline = desktop.outlineWith(setup.bundleId, setup.readyText, 120);
+  EXPECT_NE(outline.find(setup.readyText), std::string::npos) << outline;
 }
 
 INSTANTIATE_TEST_SUITE_P(RealApps, ReadableRealApp, ::testing::ValuesIn(readableApps()), caseName);
 
 TEST_P(EveryRealApp, CaptureShowsNoOtherApplication) {
-  const RealAppSpec& spec = GetParam();
-  const LaunchedApp& app = RealApps::shared().start(spec.app);
+  const RealAppSetup& setup = GetParam();
+  const LaunchedApp& app = RealApps::shared().start(setup.app);
   // A pure green window beside it, partly over it where the window manager puts it.
   LaunchedApp marker({"/usr/bin/python3", fixturePath("color_window.py"), "--title", "marker", "--app-id",
                       "org.quorl.Marker", "--color", "#00ff00", "--geometry", "300x300+900+450"});
   Desktop desktop;
-  bringToFront(desktop, spec);
-  const JSON capture = desktop.result("capture", Desktop::allowing(spec.bundleId));
-  EXPECT_EQ(*capture.find("app")->find("bundleId")->asString(), spec.bundleId) << capture.find("app")->write();
+  bringToFront(desktop, setup);
+  const JSON capture = desktop.result("capture", Desktop::allowing(setup.bundleId));
+  EXPECT_EQ(*capture.find("app")->find("bundleId")->asString(), setup.bundleId) << capture.find("app")->write();
   const Decoded image = decodePng(*capture.find("png")->asString());
   const double scale = static_cast<double>(image.width) / 1280;
   const Rect window = app.window().bounds;

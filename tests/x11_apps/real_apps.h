@@ -31,7 +31,7 @@ namespace quorl {
 
 enum class RealApp { firefox, chromium, writer, qt, gtk4, mousepad, xterm };
 
-struct RealAppSpec {
+struct RealAppSetup {
   RealApp app;
   // The name of the case in test names.
   const char* label;
@@ -41,8 +41,8 @@ struct RealAppSpec {
   const char* readyText;
 };
 
-inline const std::vector<RealAppSpec>& realApps() {
-  static const std::vector<RealAppSpec> specs{
+inline const std::vector<RealAppSetup>& realApps() {
+  static const std::vector<RealAppSetup> setups{
       {RealApp::firefox, "Firefox", "firefox-esr", "Press me"},
       {RealApp::chromium, "Chromium", "chromium", "Press me"},
       {RealApp::writer, "Writer", "libreoffice-writer", "test_document.fodt"},
@@ -51,12 +51,12 @@ inline const std::vector<RealAppSpec>& realApps() {
       {RealApp::mousepad, "Mousepad", "org.xfce.mousepad", "Untitled"},
       {RealApp::xterm, "XTerm", "debian-xterm", ""},
   };
-  return specs;
+  return setups;
 }
 
-inline const RealAppSpec& specOf(RealApp app) {
-  for (const RealAppSpec& spec : realApps()) {
-    if (spec.app == app) return spec;
+inline const RealAppSetup& setupOf(RealApp app) {
+  for (const RealAppSetup& setup : realApps()) {
+    if (setup.app == app) return setup;
   }
   throw std::logic_error("no such application");
 }
@@ -171,8 +171,8 @@ class RealApps {
 };
 
 // The application in front, as a user would have it before acting on it.
-inline void bringToFront(Desktop& desktop, const RealAppSpec& spec) {
-  desktop.result("activate", JSON::object({{"bundleId", spec.bundleId}}));
+inline void bringToFront(Desktop& desktop, const RealAppSetup& setup) {
+  desktop.result("activate", JSON::object({{"bundleId", setup.bundleId}}));
 }
 
 // What pyatspi says of an application (see tests/fixtures/x11/atspi_truth.py): its one output

@@ -49,7 +49,7 @@ const VisibleCase visibleCases[] = {
     {RealApp::mousepad, {"menu \"Edit\"", "text area"}, {"menu item"}, {}},
 };
 
-std::string caseName(const testing::TestParamInfo<VisibleCase>& info) { return specOf(info.param.app).label; }
+std::string caseName(const testing::TestParamInfo<VisibleCase>& info) { return setupOf(info.param.app).label; }
 
 size_t linesWith(const std::string& outline, const std::string& text) {
   size_t count = 0;
@@ -59,30 +59,30 @@ size_t linesWith(const std::string& outline, const std::string& text) {
 
 // Scrolls a browser's page back to its top: earlier tests leave it where typing put it, and what
 // is scrolled away is not read.
-void scrollToTop(Desktop& desktop, const RealAppSpec& spec) {
-  if (spec.app != RealApp::firefox && spec.app != RealApp::chromium) return;
-  const std::string outline = desktop.outlineWith(spec.bundleId, "row", 120);
+void scrollToTop(Desktop& desktop, const RealAppSetup& setup) {
+  if (setup.app != RealApp::firefox && setup.app != RealApp::chromium) return;
+  const std::string outline = desktop.outlineWith(setup.bundleId, "row", 120);
   const int64_t row = refOf(outline, R"(\s*- row.*\[ref=\d+\].*)");
   desktop.ask("scroll",
-              Desktop::allowing(spec.bundleId, JSON::object({{"ref", row}, {"direction", "up"}, {"amount", 50}})));
+              Desktop::allowing(setup.bundleId, JSON::object({{"ref", row}, {"direction", "up"}, {"amount", 50}})));
 }
 
 class VisibleContent : public testing::TestWithParam<VisibleCase> {};
 
 TEST_P(VisibleContent, TheReadShowsWhatAPersonSeesAndNothingElse) {
   const VisibleCase& c = GetParam();
-  const RealAppSpec& spec = specOf(c.app);
+  const RealAppSetup& setup = setupOf(c.app);
   RealApps::shared().start(c.app);
   Desktop desktop;
-  bringToFront(desktop, spec);
-  scrollToTop(desktop, spec);
-  const std::string outline = desktop.outlineWith(spec.bundleId, c.shown.front(), 120);
+  bringToFront(desktop, setup);
+  scrollToTop(desktop, setup);
+  const std::string outline = desktop.outlineWith(setup.bundleId, c.shown.front(), 120);
   for (const std::string& text : c.shown) EXPECT_NE(outline.find(text), std::string::npos) << text << "\n" << outline;
   for (const std::string& text : c.hidden) EXPECT_EQ(outline.find(text), std::string::npos) << text << "\n" << outline;
   for (const std::string& text : c.once) EXPECT_EQ(linesWith(outline, text), 1u) << text << "\n" << outline;
 
   // Text mode reads the same content, with no object replacement character in it.
-  const JSON text = desktop.result("read", Desktop::allowing(spec.bundleId, JSON::object({{"mode", "text"}})));
+  const JSON text = desktop.result("read", Desktop::allowing(setup.bundleId, JSON::object({{"mode", "text"}})));
   const std::string reading = *text.find("text")->asString();
   EXPECT_EQ(reading.find("\xEF\xBF\xBC"), std::string::npos) << reading;
   for (const std::string& hidden : c.hidden) EXPECT_EQ(reading.find(hidden), std::string::npos) << reading;
@@ -97,51 +97,51 @@ int presses(const std::string& outline) {
   return 0;
 }
 
-class PressByRef : public testing::TestWithParam<RealAppSpec> {};
+class PressByRef : public testing::TestWithParam<RealAppSetup> {};
 
 TEST_P(PressByRef, AClickOnTheButtonsRefPressesIt) {
-  const RealAppSpec& spec = GetParam();
-  RealApps::shared().start(spec.app);
+  const RealAppSetup& setup = GetParam();
+  RealApps::shared().start(setup.app);
   Desktop desktop;
-  bringToFront(desktop, spec);
-  scrollToTop(desktop, spec);
-  const std::string before = desktop.outlineWith(spec.bundleId, "Press me", 120);
+  bringToFront(desktop, setup);
+  scrollToTop(desktop, setup);
+  const std::string before = desktop.outlineWith(setup.bundleId, "Press me", 120);
   const int64_t ref = refOf(before, R"(\s*- button "Press me" \[ref=\d+\].*)");
-  const JSON click = desktop.ask("click", Desktop::allowing(spec.bundleId, JSON::object({{"ref", ref}})));
+  const JSON click = desktop.ask("click", Desktop::allowing(setup.bundleId, JSON::object({{"ref", ref}})));
   ASSERT_EQ(errorOf(click), "ok") << click.write();
-  desktop.outlineWith(spec.bundleId, "Pressed " + std::to_string(presses(before) + 1));
+  desktop.outlineWith(setup.bundleId, "Pressed " + std::to_string(presses(before) + 1));
 }
 
-std::vector<RealAppSpec> pressableApps() {
-  std::vector<RealAppSpec> apps;
-  for (RealApp app : {RealApp::firefox, RealApp::chromium, RealApp::qt}) apps.push_back(specOf(app));
+std::vector<RealAppSetup> pressableApps() {
+  std::vector<RealAppSetup> apps;
+  for (RealApp app : {RealApp::firefox, RealApp::chromium, RealApp::qt}) apps.push_back(setupOf(app));
   return apps;
 }
 
 INSTANTIATE_TEST_SUITE_P(RealApps, PressByRef, testing::ValuesIn(pressableApps()),
-                         [](const testing::TestParamInfo<RealAppSpec>& info) { return info.param.label; });
+                         [](const testing::TestParamInfo<RealAppSetup>& info) { return info.param.label; });
 
 TEST(QtEditableComboBox, AClickOnItsLineEditsRefFocusesIt) {
-  const RealAppSpec& spec = specOf(RealApp::qt);
-  RealApps::shared().start(spec.app);
+  const RealAppSetup& setup = setupOf(RealApp::qt);
+  RealApps::shared().start(setup.app);
   Desktop desktop;
-  bringToFront(desktop, spec);
-  const std::string outline = desktop.outlineWith(spec.bundleId, "combo box", 120);
+  bringToFront(desktop, setup);
+  const std::string outline = desktop.outlineWith(setup.bundleId, "combo box", 120);
   // Qt answers a point query on the combo box with the combo box, not the line edit inside it.
   const int64_t ref = refOf(outline, R"(\s+- text field \[ref=\d+\].*)");
-  const JSON click = desktop.ask("click", Desktop::allowing(spec.bundleId, JSON::object({{"ref", ref}})));
+  const JSON click = desktop.ask("click", Desktop::allowing(setup.bundleId, JSON::object({{"ref", ref}})));
   ASSERT_EQ(errorOf(click), "ok") << click.write();
-  const std::string after = desktop.outlineWith(spec.bundleId, "combo box", 120);
+  const std::string after = desktop.outlineWith(setup.bundleId, "combo box", 120);
   EXPECT_TRUE(std::regex_search(after, std::regex(R"(\s+- text field \[ref=\d+\] \(focused\))"))) << after;
 }
 
 // Mousepad's menus open in windows the accessibility tree does not show, and its preferences are
 // a notebook, whose tab list GTK 3 answers point queries with.
 TEST(Mousepad, ClicksByRefInAnOpenMenuAndANotebookPage) {
-  const RealAppSpec& spec = specOf(RealApp::mousepad);
-  RealApps::shared().start(spec.app);
+  const RealAppSetup& setup = setupOf(RealApp::mousepad);
+  RealApps::shared().start(setup.app);
   Desktop desktop;
-  bringToFront(desktop, spec);
+  bringToFront(desktop, setup);
   // The preferences dialog is read under the id of the process's window class.
   const auto allowing = [](JSON params = JSON::object()) {
     params.set("allowedBundleIds", JSON::array({"org.xfce.mousepad", "Mousepad"}));

@@ -18,9 +18,9 @@ constexpr uint8_t badAccess = 10;
 std::optional<int32_t> ownerPid(XConnection& connection, xcb_window_t window) {
   xcb_connection_t* xcb = connection.xcb();
   if (extensionPresent(xcb, &xcb_res_id)) {
-    const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    const xcb_res_client_id_spec_t query{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     XcbReply<xcb_res_query_client_ids_reply_t> reply(
-        xcb_res_query_client_ids_reply(xcb, xcb_res_query_client_ids(xcb, 1, &spec), nullptr));
+        xcb_res_query_client_ids_reply(xcb, xcb_res_query_client_ids(xcb, 1, &query), nullptr));
     if (reply) {
       if (std::optional<int32_t> pid = localClientPid(*reply)) return pid;
     }
