@@ -25,7 +25,7 @@ const LaunchedApp& readyApp(RealApp app) {
   static std::map<RealApp, bool> ready;
   if (!ready[app]) {
     Desktop desktop;
-    desktop.outlineWith(specOf(app).bundleId, specOf(app).readyText, 120);
+    desktop.outlineWith(setupOf(app).bundleId, setupOf(app).readyText, 120);
     ready[app] = true;
   }
   return launched;
@@ -35,7 +35,7 @@ const LaunchedApp& readyApp(RealApp app) {
 void BM_ReadBinaryProcess(benchmark::State& state, RealApp app) {
   readyApp(app);
   const std::string request =
-      R"({"id":1,"cmd":"read","maxChars":200000,"allowedBundleIds":[")" + std::string(specOf(app).bundleId) + R"("]})";
+      R"({"id":1,"cmd":"read","maxChars":200000,"allowedBundleIds":[")" + std::string(setupOf(app).bundleId) + R"("]})";
   size_t refs = 0;
   for (auto _ : state) {
     Session session(std::vector<std::string>{});
