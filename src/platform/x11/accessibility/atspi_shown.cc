@@ -30,6 +30,13 @@ bool holdsItsText(std::string_view axRole) {
   return axRole == ax_role::staticText || axRole == ax_role::heading || axRole == ax_role::link;
 }
 
+bool toldByName(std::string_view axRole) {
+  return axRole == ax_role::button || axRole == ax_role::checkBox || axRole == ax_role::radioButton ||
+         axRole == ax_role::menuButton || axRole == ax_role::popUpButton;
+}
+
+bool isTextPiece(uint32_t role) { return role == atspi_role::label || role == atspi_role::staticText; }
+
 }  // namespace
 
 std::optional<Rect> childAreaOf(AtspiFacts& facts, NodeFacts& node) { return areaOf(facts, node, 0); }
@@ -57,12 +64,19 @@ std::optional<std::vector<AtspiRef>> shownChildren(AtspiFacts& facts, NodeFacts&
   facts.readExtents(measured);
   const std::optional<Rect> area = childAreaOf(facts, node);
   // Chromium gives every run of text a static text child: where the element reads as its text
-  // (a paragraph, a heading, a link), they would tell it a second time.
+  // (a paragraph, a heading, a link), they would tell it a second time. GTK 4 (4.8) and the
+  // browsers give a button or check box a label child that repeats its name.
   facts.readRoleFacts({&node});
-  const bool toldByItself = holdsItsText(facts.axRoleOf(node).role);
+  const std::string_view axRole = facts.axRoleOf(node).role;
+  const bool toldByItself = holdsItsText(axRole);
+  const bool toldByItsName = toldByName(axRole) && !node.name.empty();
+  auto repeats = [&](const NodeFacts& child) {
+    return (toldByItself && child.role == atspi_role::staticText) ||
+           (toldByItsName && isTextPiece(child.role) && child.name == node.name);
+  };
   std::vector<AtspiRef> shown;
   for (const NodeFacts* child : children) {
-    if (!child->basic || (toldByItself && child->role == atspi_role::staticText)) continue;
+    if (!child->basic || repeats(*child)) continue;
     if (isOnScreen(child->role, child->states, child->extents, area)) shown.push_back(child->ref);
   }
   node.shownChildren = shown;
