@@ -45,6 +45,7 @@ const RoleCase roleCases[] = {
     {"spin_button", {.role = r::spinButton}, {"AXIncrementor", std::nullopt}},
     {"slider", {.role = r::slider}, {"AXSlider", std::nullopt}},
     {"label", {.role = r::label}, {"AXStaticText", std::nullopt}},
+    {"label_around_the_control_it_names", {.role = r::label, .namesItsControl = true}, {"AXGroup", std::nullopt}},
     {"static", {.role = r::staticText}, {"AXStaticText", std::nullopt}},
     {"heading", {.role = r::heading}, {"AXHeading", std::nullopt}},
     {"image", {.role = r::image}, {"AXImage", std::nullopt}},

@@ -25,7 +25,12 @@ struct VisibleCase {
   std::vector<std::string> hidden;
   // Texts that must be on exactly one line (a menu bar listed once).
   std::vector<std::string> once;
+  // Texts text mode must read exactly once: a control's name, not again from a label around it or
+  // inside it.
+  std::vector<std::string> readOnce{};
 };
+
+const std::vector<std::string> formControls{"Remember me", "Press me"};
 
 const VisibleCase visibleCases[] = {
     {RealApp::firefox,
@@ -33,19 +38,21 @@ const VisibleCase visibleCases[] = {
       "button \"Press me\"", "Row 1\""},
      // The menu bar Firefox keeps hidden, its closed menus, the rows below the window's edge.
      {"menu \"File\"", "menu item", "Row 300"},
-     {}},
+     {},
+     formControls},
     {RealApp::chromium,
      {"Intro paragraph with bold words and a link to the rows.", "Closing paragraph before the list.",
       "button \"Press me\"", "Row 1"},
      {"Row 300"},
-     {}},
+     {},
+     formControls},
     // Writer's document body manages its descendants; its menus are closed.
     {RealApp::writer,
      {"text \"First paragraph of the document, written by the test.\"", "text \"Last paragraph.\""},
      {"menu item"},
      {"menu \"File\""}},
-    {RealApp::qt, {"button \"Press me\"", "row \"Row 1\""}, {"menu item \"Open\"", "Row 300"}, {}},
-    {RealApp::gtk4, {"button \"Press me\""}, {"Row 300"}, {}},
+    {RealApp::qt, {"button \"Press me\"", "row \"Row 1\""}, {"menu item \"Open\"", "Row 300"}, {}, formControls},
+    {RealApp::gtk4, {"button \"Press me\""}, {"Row 300"}, {}, formControls},
     {RealApp::mousepad, {"menu \"Edit\"", "text area"}, {"menu item"}, {}},
 };
 
@@ -86,6 +93,7 @@ TEST_P(VisibleContent, TheReadShowsWhatAPersonSeesAndNothingElse) {
   const std::string reading = *text.find("text")->asString();
   EXPECT_EQ(reading.find("\xEF\xBF\xBC"), std::string::npos) << reading;
   for (const std::string& hidden : c.hidden) EXPECT_EQ(reading.find(hidden), std::string::npos) << reading;
+  for (const std::string& piece : c.readOnce) EXPECT_EQ(linesWith(reading, piece), 1u) << piece << "\n" << reading;
 }
 
 INSTANTIATE_TEST_SUITE_P(RealApps, VisibleContent, testing::ValuesIn(visibleCases), caseName);

@@ -407,10 +407,12 @@ void AtspiFacts::readRoleFacts(const std::vector<NodeFacts*>& nodes) {
   // Parent roles: from the parent's entry when it has been read, else asked.
   std::vector<NodeFacts*> asking;
   std::vector<BusCall> calls;
-  std::vector<NodeFacts*> combos;
+  // Elements whose role depends on their children.
+  std::vector<NodeFacts*> parents;
   for (NodeFacts* node : nodes) {
     if (!node->basic) continue;
-    if (node->role == atspi_role::comboBox && !node->editableEntry) combos.push_back(node);
+    if (node->role == atspi_role::comboBox && !node->editableEntry) parents.push_back(node);
+    if (node->role == atspi_role::label && !node->namesItsControl && !node->name.empty()) parents.push_back(node);
     if (node->parentRole || !needsParentRole(node->role) || isNullRef(node->parent)) continue;
     if (NodeFacts* parent = find(node->parent); parent && parent->basic) {
       node->parentRole = parent->role;
@@ -431,23 +433,28 @@ void AtspiFacts::readRoleFacts(const std::vector<NodeFacts*>& nodes) {
     g_variant_get(replies[i].value.get(), "(u)", &role);
     asking[i]->parentRole = role;
   }
-  if (combos.empty()) return;
-  // GTK 3 keeps the entry of an editable combo box as its child: the combo box is editable when
-  // it has an editable text child.
-  readChildren(combos);
-  std::vector<NodeFacts*> entries;
-  for (NodeFacts* combo : combos) {
-    for (const AtspiRef& child : combo->children.value_or(std::vector<AtspiRef>{})) entries.push_back(&node(child));
+  if (parents.empty()) return;
+  readChildren(parents);
+  std::vector<NodeFacts*> children;
+  for (NodeFacts* parent : parents) {
+    for (const AtspiRef& child : parent->children.value_or(std::vector<AtspiRef>{})) children.push_back(&node(child));
   }
-  readBasics(entries);
-  for (NodeFacts* combo : combos) {
-    bool editable = false;
-    for (const AtspiRef& child : combo->children.value_or(std::vector<AtspiRef>{})) {
-      const NodeFacts* entry = find(child);
-      editable = editable || (entry && entry->basic && (entry->role == atspi_role::text || entry->role == atspi_role::entry) &&
-                              (entry->states & atspi_state::editable));
+  readBasics(children);
+  for (NodeFacts* parent : parents) {
+    // GTK 3 keeps the entry of an editable combo box as its child: the combo box is editable when
+    // it has an editable text child. Firefox puts a form control inside the label that names it.
+    bool editableEntry = false;
+    bool namesItsControl = false;
+    for (const AtspiRef& ref : parent->children.value_or(std::vector<AtspiRef>{})) {
+      const NodeFacts* child = find(ref);
+      if (!child || !child->basic) continue;
+      editableEntry = editableEntry || ((child->role == atspi_role::text || child->role == atspi_role::entry) &&
+                                        (child->states & atspi_state::editable));
+      namesItsControl = namesItsControl || (child->role != atspi_role::label && child->role != atspi_role::staticText &&
+                                            child->name == parent->name);
     }
-    combo->editableEntry = editable;
+    if (parent->role == atspi_role::comboBox) parent->editableEntry = editableEntry;
+    if (parent->role == atspi_role::label) parent->namesItsControl = namesItsControl;
   }
 }
 
@@ -457,6 +464,7 @@ AXRole AtspiFacts::axRoleOf(const NodeFacts& node) const {
                           .topLevel = node.parent.path == atspiRootPath,
                           .parentRole = node.parentRole,
                           .editableEntry = node.editableEntry.value_or(false),
+                          .namesItsControl = node.namesItsControl.value_or(false),
                           .ownText = node.text && hasOwnText(*node.text)});
 }
 

@@ -39,6 +39,7 @@ struct NodeFacts {
   // Read only where the AX role depends on them (see RoleFacts).
   std::optional<uint32_t> parentRole;
   std::optional<bool> editableEntry;
+  std::optional<bool> namesItsControl;
   // Screen extents, read only where needed; absent when the element has none.
   bool extentsRead = false;
   std::optional<Rect> extents;

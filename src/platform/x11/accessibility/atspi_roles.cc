@@ -33,7 +33,6 @@ const std::unordered_map<uint32_t, AXRole>& plainRoles() {
       {r::passwordText, {ax_role::textField, ax_role::secureTextField}},
       {r::spinButton, {ax_role::incrementor, std::nullopt}},
       {r::slider, {ax_role::slider, std::nullopt}},
-      {r::label, {ax_role::staticText, std::nullopt}},
       {r::staticText, {ax_role::staticText, std::nullopt}},
       {r::heading, {ax_role::heading, std::nullopt}},
       {r::image, {ax_role::image, std::nullopt}},
@@ -82,6 +81,9 @@ AXRole axRole(const RoleFacts& facts) {
     case r::tableRow:
       if (facts.parentRole == r::tree || facts.parentRole == r::treeTable) return {ax_role::row, ax_role::outlineRow};
       return {ax_role::row, std::nullopt};
+    case r::label:
+      if (facts.namesItsControl) return {ax_role::group, std::nullopt};
+      return {ax_role::staticText, std::nullopt};
     case r::paragraph:
       // Web pages' and Writer's paragraphs are text whatever their name.
       return {ax_role::staticText, std::nullopt};

@@ -78,6 +78,9 @@ struct RoleFacts {
   std::optional<uint32_t> parentRole{};
   // A combo box whose entry the user can type into (GTK 3 keeps the entry as a child).
   bool editableEntry = false;
+  // A label that holds the control it names, which tells its text (Firefox's `<label>` around a
+  // check box): a box around the control, not a second piece of text.
+  bool namesItsControl = false;
   // The element's text holds more than embedded objects, where `textDecidesRole` says it counts.
   bool ownText = false;
 };
