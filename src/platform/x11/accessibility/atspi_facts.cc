@@ -450,8 +450,7 @@ void AtspiFacts::readRoleFacts(const std::vector<NodeFacts*>& nodes) {
       if (!child || !child->basic) continue;
       editableEntry = editableEntry || ((child->role == atspi_role::text || child->role == atspi_role::entry) &&
                                         (child->states & atspi_state::editable));
-      namesItsControl = namesItsControl || (child->role != atspi_role::label && child->role != atspi_role::staticText &&
-                                            child->name == parent->name);
+      namesItsControl = namesItsControl || (!isTextPiece(child->role) && child->name == parent->name);
     }
     if (parent->role == atspi_role::comboBox) parent->editableEntry = editableEntry;
     if (parent->role == atspi_role::label) parent->namesItsControl = namesItsControl;

@@ -104,6 +104,8 @@ AXRole axRole(const RoleFacts& facts) {
   return {ax_role::group, std::nullopt};
 }
 
+bool isTextPiece(uint32_t role) { return role == r::label || role == r::staticText; }
+
 bool needsParentRole(uint32_t role) {
   return role == r::menu || role == r::tableRow || role == r::separator;
 }

@@ -94,6 +94,9 @@ struct AXRole {
 // The AX role and subrole of an element. Roles the outline does not print become "AXGroup".
 AXRole axRole(const RoleFacts& facts);
 
+// Whether an element with this AT-SPI role is a plain piece of text (a label, a static text).
+bool isTextPiece(uint32_t role);
+
 // Whether the AX role of an element with this AT-SPI role depends on its parent's role.
 bool needsParentRole(uint32_t role);
 

@@ -35,8 +35,6 @@ bool toldByName(std::string_view axRole) {
          axRole == ax_role::menuButton || axRole == ax_role::popUpButton;
 }
 
-bool isTextPiece(uint32_t role) { return role == atspi_role::label || role == atspi_role::staticText; }
-
 }  // namespace
 
 std::optional<Rect> childAreaOf(AtspiFacts& facts, NodeFacts& node) { return areaOf(facts, node, 0); }
