@@ -68,7 +68,8 @@ size_t linesWith(const std::string& outline, const std::string& text) {
 // is scrolled away is not read.
 void scrollToTop(Desktop& desktop, const RealAppSetup& setup) {
   if (setup.app != RealApp::firefox && setup.app != RealApp::chromium) return;
-  const std::string outline = desktop.outlineWith(setup.bundleId, "row", 120);
+  // "- row", not "row", which "Chromium Web Browser" holds before the page is read.
+  const std::string outline = desktop.outlineWith(setup.bundleId, "- row", 120);
   const int64_t row = refOf(outline, R"(\s*- row.*\[ref=\d+\].*)");
   desktop.ask("scroll",
               Desktop::allowing(setup.bundleId, JSON::object({{"ref", row}, {"direction", "up"}, {"amount", 50}})));
