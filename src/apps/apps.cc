@@ -4,9 +4,9 @@
 #include <array>
 #include <utility>
 
+#include "apps/blocking.h"
 #include "apps/sys.h"
 #include "platform/ax_names.h"
-#include "platform/blocking.h"
 #include "protocol/helper_error.h"
 #include "screen/base64.h"
 #include "screen/png.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/blocking.h"
 #include "apps/sys.h"
-#include "platform/blocking.h"
 #include "protocol/helper_error.h"
 #include "protocol/refused.h"
 #include "screen/base64.h"
