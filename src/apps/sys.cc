@@ -52,16 +52,7 @@ Receivers receivers(const AllowedSet& allowed, RunningApplications& applications
   return pids;
 }
 
-bool screenLocked(WindowServer& server, RunningApplications& applications, MainThread& mainThread) {
-  if (server.sessionLocked() == true) return true;
-  std::optional<RunningApp> front = frontApp(applications, mainThread);
-  if (front && front->bundleId) {
-    const std::string& bundleId = *front->bundleId;
-    if (bundleId.starts_with("com.apple.ScreenSaver")) return true;
-    if (bundleId == "com.apple.loginwindow") return true;
-  }
-  return server.mainDisplayAsleep();
-}
+bool screenLocked(WindowServer& server) { return server.sessionLocked() == true || server.mainDisplayAsleep(); }
 
 std::vector<DisplayInfo> displays(WindowServer& server) {
   std::vector<DisplayInfo> list;

@@ -25,9 +25,8 @@ std::optional<RunningApp> frontApp(RunningApplications& applications, MainThread
 // The processes of the running applications whose bundle id is in `allowed`, read on the main
 // thread: the windows input may reach.
 Receivers receivers(const AllowedSet& allowed, RunningApplications& applications, MainThread& mainThread);
-// The session shows the lock screen, the screen saver or the login window, or the main display
-// sleeps.
-bool screenLocked(WindowServer& server, RunningApplications& applications, MainThread& mainThread);
+// The session says the screen is locked, or the main display sleeps.
+bool screenLocked(WindowServer& server);
 // The active displays in the platform's order, with the scale of their current mode (1 when
 // unreadable).
 std::vector<DisplayInfo> displays(WindowServer& server);

@@ -27,7 +27,7 @@ JSON capture(Platform& platform, const AllowedSet& allowed, const Cancellation& 
   if (!platform.windowServer.screenCaptureAllowed()) {
     throw Refused(Refusal::permissionMissing("screen_recording"), "Screen Recording is off");
   }
-  if (Sys::screenLocked(platform.windowServer, platform.workspace, platform.mainThread)) {
+  if (Sys::screenLocked(platform.windowServer)) {
     throw Refused(Refusal::screenLocked(), "the screen is locked");
   }
   const std::vector<WindowInfo> windows = Sys::windows(platform.windowServer, platform.workspace);

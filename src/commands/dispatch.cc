@@ -57,8 +57,7 @@ void SystemHandler::passGate(Gate gate) {
   if (!platform_.accessibility.isTrusted()) {
     throw Refused(Refusal::permissionMissing("accessibility"), "Accessibility is off");
   }
-  if (gate == Gate::inputReady &&
-      Sys::screenLocked(platform_.windowServer, platform_.workspace, platform_.mainThread)) {
+  if (gate == Gate::inputReady && Sys::screenLocked(platform_.windowServer)) {
     throw Refused(Refusal::screenLocked(), "the screen is locked");
   }
 }

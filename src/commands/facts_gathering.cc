@@ -20,7 +20,7 @@ std::optional<JSON> SystemHandler::facts() {
   }
   facts.displays = Sys::displays(platform_.windowServer);
   facts.secureInput = platform_.input.secureInputOn();
-  facts.screenLocked = Sys::screenLocked(platform_.windowServer, platform_.workspace, platform_.mainThread);
+  facts.screenLocked = Sys::screenLocked(platform_.windowServer);
   facts.hidIdleSec = platform_.input.secondsSinceLastInput();
   if (std::optional<double> lastPost = poster_.lastPost()) {
     facts.agentInputAgoSec = std::max(0.0, platform_.clock.now() - *lastPost);

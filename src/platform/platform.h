@@ -297,7 +297,8 @@ class WindowServer {
   virtual std::vector<RawWindow> windows() = 0;
   // The active displays in the platform's order; empty when unreadable.
   virtual std::vector<RawDisplay> displays() = 0;
-  // The session's "screen is locked" entry: absent when the session does not say.
+  // Whether the session shows its lock screen, screen saver or login window (each backend knows
+  // its platform's signs): absent when the session does not say.
   virtual std::optional<bool> sessionLocked() = 0;
   // Whether the main display sleeps.
   virtual bool mainDisplayAsleep() = 0;

@@ -129,42 +129,23 @@ TEST_F(SysTest, FrontAppIsReadOnTheMainThread) {
   EXPECT_EQ(system.frontReadsOffMain, 0);
 }
 
-TEST_F(SysTest, ScreenLockedBySessionScreenSaverLoginWindowOrSleep) {
+TEST_F(SysTest, ScreenLockedBySessionOrSleep) {
   struct Case {
     std::optional<bool> session;
-    std::optional<std::string> frontBundleId;
     bool asleep;
     bool expected;
   };
   const Case cases[] = {
-      {true, "com.example.editor", false, true},
-      {false, "com.example.editor", false, false},
-      {std::nullopt, "com.example.editor", false, false},
-      {std::nullopt, "com.apple.ScreenSaver.Engine", false, true},
-      {false, "com.apple.ScreenSaver", false, true},
-      {std::nullopt, "com.apple.screensaver.engine", false, false},
-      {std::nullopt, "com.apple.loginwindow", false, true},
-      {std::nullopt, "com.apple.loginwindow.helper", false, false},
-      {std::nullopt, "com.example.editor", true, true},
-      {false, std::nullopt, true, true},
-      {std::nullopt, std::nullopt, false, false},
+      {true, false, true}, {false, false, false}, {std::nullopt, false, false},
+      {std::nullopt, true, true}, {false, true, true},
   };
   for (const Case& c : cases) {
     system = FakeSystem();
     system.session = c.session;
-    if (c.frontBundleId) system.front = app(1, c.frontBundleId, "Front");
     system.asleep = c.asleep;
-    EXPECT_EQ(Sys::screenLocked(system, system, system), c.expected)
-        << (c.session ? (*c.session ? "locked" : "unlocked") : "no entry") << " "
-        << c.frontBundleId.value_or("no front app") << (c.asleep ? " asleep" : "");
-    EXPECT_EQ(system.frontReadsOffMain, 0);
+    EXPECT_EQ(Sys::screenLocked(system), c.expected)
+        << (c.session ? (*c.session ? "locked" : "unlocked") : "no entry") << (c.asleep ? " asleep" : "");
   }
-}
-
-TEST_F(SysTest, NoFrontAppStillConsultsTheDisplay) {
-  system.asleep = true;
-  EXPECT_TRUE(Sys::screenLocked(system, system, system));
-  EXPECT_EQ(system.frontReads, 1);
 }
 
 TEST_F(SysTest, DisplayScaleIsPixelWidthOverWidth) {

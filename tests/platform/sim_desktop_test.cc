@@ -2,6 +2,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "sim_fixture.h"
 
@@ -40,6 +42,36 @@ TEST_F(SimDesktopTest, SessionStateComesFromTheScene) {
   EXPECT_TRUE(sim->mainDisplayAsleep());
   EXPECT_FALSE(sim->requestScreenCapture());  // the scene does not grant on request
   EXPECT_EQ(sim->log(), std::vector<std::string>{"request screen recording: denied"});
+}
+
+TEST_F(SimDesktopTest, TheScreenSaverOrLoginWindowInFrontLocksTheSession) {
+  struct Case {
+    std::optional<bool> locked;
+    std::string frontBundleId;
+    std::optional<bool> expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, "com.example.editor", std::nullopt},
+      {false, "com.example.editor", false},
+      {true, "com.example.editor", true},
+      {std::nullopt, "com.apple.ScreenSaver.Engine", true},
+      {false, "com.apple.ScreenSaver", true},
+      {std::nullopt, "com.apple.screensaver.engine", std::nullopt},
+      {std::nullopt, "com.apple.loginwindow", true},
+      {false, "com.apple.loginwindow.helper", false},
+  };
+  for (const Case& c : cases) {
+    sim->update([&](Scene& scene) {
+      scene.locked = c.locked;
+      SimApp front;
+      front.pid = 400;
+      front.bundleId = c.frontBundleId;
+      scene.apps.push_back(front);
+      scene.frontPid = front.pid;
+    });
+    EXPECT_EQ(sim->sessionLocked(), c.expected) << c.frontBundleId;
+    sim->update([](Scene& scene) { scene.apps.pop_back(); });
+  }
 }
 
 TEST_F(SimDesktopTest, TheWorkspaceListsRunningApplications) {

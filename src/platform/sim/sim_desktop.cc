@@ -36,6 +36,12 @@ std::string parentFolder(const std::string& path) {
   return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The simulated desktop models a Mac: its screen saver and login window cover the screen while
+// they are in front.
+bool locksTheScreen(const std::string& bundleId) {
+  return bundleId.starts_with("com.apple.ScreenSaver") || bundleId == "com.apple.loginwindow";
+}
+
 RunningApp runningRecord(const SimApp& app) {
   return {app.pid, app.bundleId, app.name, app.policy, app.hidden, app.terminated};
 }
@@ -253,6 +259,9 @@ std::vector<RawDisplay> SimDesktop::displays() {
 
 std::optional<bool> SimDesktop::sessionLocked() {
   std::lock_guard lock(mutex_);
+  if (scene_.locked == true) return true;
+  const SimApp* front = scene_.frontPid ? appOf(*scene_.frontPid) : nullptr;
+  if (front && front->bundleId && locksTheScreen(*front->bundleId)) return true;
   return scene_.locked;
 }
 
