@@ -3,6 +3,7 @@
 // The process's connection to the Wayland compositor and the globals it offers, bound on demand.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,14 +23,18 @@ class WaylandConnection {
   WaylandConnection& operator=(const WaylandConnection&) = delete;
 
   wl_display* display() const { return display_; }
-  // Binds the first global of `interface` at `version`, or at the highest the compositor offers
-  // when that is lower; null when it offers none. The caller owns the proxy.
-  void* bind(const wl_interface& interface, uint32_t version);
+  // Binds the global of `interface` numbered `index` among those it offers (the first by
+  // default) at `version`, or at the highest the compositor offers when that is lower; null when
+  // it offers no such one. The caller owns the proxy.
+  void* bind(const wl_interface& interface, uint32_t version, size_t index = 0);
   // Sends every request made so far and waits until the compositor handled them; false when the
   // connection broke.
   bool roundtrip();
   // Sends every request made so far without waiting; false when the connection broke.
   bool flush();
+  // Handles the compositor's events as they come until `done` answers true; false when the
+  // connection broke or `timeoutSeconds` passed first.
+  bool dispatchUntil(const std::function<bool()>& done, double timeoutSeconds);
 
  private:
   explicit WaylandConnection(wl_display* display);
