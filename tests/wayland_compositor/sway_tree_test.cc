@@ -9,14 +9,14 @@ namespace quorl {
 namespace {
 
 // A view: rect is its container on the desktop below the title bar, window_rect its content
-// inside the container.
+// inside the container, deco_rect its title bar.
 std::string view(int id, const char* appId, int x, int y, bool visible, int fullscreen = 0) {
   return "{\"id\":" + std::to_string(id) + ",\"type\":\"con\",\"pid\":" + std::to_string(100 + id) +
          ",\"app_id\":\"" + appId + "\",\"name\":\"" + appId + " window\",\"visible\":" + (visible ? "true" : "false") +
          ",\"focused\":" + (id == 12 ? "true" : "false") + ",\"fullscreen_mode\":" + std::to_string(fullscreen) +
          ",\"rect\":{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
          ",\"width\":300,\"height\":224},\"window_rect\":{\"x\":2,\"y\":22,\"width\":296,\"height\":200}," +
-         "\"nodes\":[],\"floating_nodes\":[]}";
+         "\"deco_rect\":{\"x\":0,\"y\":0,\"width\":300,\"height\":25},\"nodes\":[],\"floating_nodes\":[]}";
 }
 
 std::string container(const std::string& type, const std::string& nodes, const std::string& floating = "") {
@@ -45,6 +45,7 @@ TEST(SwayTree, WindowsFrontToBackWithoutHiddenOnes) {
   EXPECT_TRUE(upper.focused);
   EXPECT_FALSE(windows[2].focused);
   EXPECT_EQ(upper.content, (Rect{202, 172, 296, 200}));
+  EXPECT_EQ(upper.frame, (Rect{200, 125, 300, 249}));
 }
 
 TEST(SwayTree, MalformedViewsAndTreesGiveNothing) {

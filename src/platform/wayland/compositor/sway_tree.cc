@@ -41,9 +41,11 @@ bool isView(const JSON& node) { return node.find("pid") != nullptr; }
 std::optional<SwayWindow> windowOf(const JSON& view) {
   const JSON* visible = view.find("visible");
   if (visible == nullptr || visible->asBool() != true) return std::nullopt;
-  // rect is the container below its title bar; window_rect the surface within it.
+  // rect is the container below its title bar, whose height deco_rect gives; window_rect is the
+  // surface within the container.
   const std::optional<Rect> frame = rectOf(view, "rect");
   const std::optional<Rect> inner = rectOf(view, "window_rect");
+  const double title = rectOf(view, "deco_rect").value_or(Rect{}).height;
   const JSON* id = view.find("id");
   if (!frame || !inner || id == nullptr || !id->asInt()) return std::nullopt;
   SwayWindow window;
@@ -54,6 +56,7 @@ std::optional<SwayWindow> windowOf(const JSON& view) {
   window.appId = stringOf(view, "app_id");
   window.title = stringOf(view, "name");
   window.content = Rect{frame->x + inner->x, frame->y + inner->y, inner->width, inner->height};
+  window.frame = Rect{frame->x, frame->y - title, frame->width, frame->height + title};
   const JSON* focused = view.find("focused");
   window.focused = focused != nullptr && focused->asBool() == true;
   return window;

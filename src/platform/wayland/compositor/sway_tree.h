@@ -25,6 +25,8 @@ struct SwayWindow {
   // The application's own surface on the desktop, without sway's borders and title bar (which
   // are sway's pixels, not the application's, and take no input for it).
   Rect content;
+  // What the window takes on the screen: the content with sway's borders and title bar.
+  Rect frame;
   bool focused = false;
   friend bool operator==(const SwayWindow&, const SwayWindow&) = default;
 };
