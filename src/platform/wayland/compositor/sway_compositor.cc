@@ -50,6 +50,14 @@ std::optional<SwayWindow> SwayCompositor::focusedWindow() {
   return std::nullopt;
 }
 
+std::optional<int64_t> SwayCompositor::seatFocus() {
+  const std::optional<JSON> seats = request(SwayMessage::getSeats);
+  const JSON::Array* list = seats ? seats->asArray() : nullptr;
+  if (list == nullptr || list->empty()) return std::nullopt;
+  const JSON* focus = list->front().find("focus");
+  return focus != nullptr ? focus->asInt() : std::nullopt;
+}
+
 bool SwayCompositor::focus(int64_t conId) {
   SwayIpc* ipc = connection();
   return ipc != nullptr && ipc->command("[con_id=" + std::to_string(conId) + "] focus");

@@ -26,6 +26,10 @@ class SwayCompositor {
   std::vector<RawDisplay> displays();
   // The window with the keyboard focus; absent when none has it or sway does not answer.
   std::optional<SwayWindow> focusedWindow();
+  // The node the first seat gives the keyboard focus: a window, or a workspace when none has it;
+  // 0 when the seat focuses no node (a locker or another layer surface has the keyboard). Absent
+  // when sway does not answer.
+  std::optional<int64_t> seatFocus();
   // Raises and focuses a window; answers whether sway took the command.
   bool focus(int64_t conId);
 
