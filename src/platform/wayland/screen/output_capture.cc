@@ -4,6 +4,8 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -86,6 +88,25 @@ class SharedMemory {
 };
 
 }  // namespace
+
+void keepOnly(OutputPixels& pixels, const Rect& bounds, const std::vector<Rect>& parts) {
+  if (bounds.isEmpty()) return;
+  std::vector<uint32_t> kept(pixels.words.size(), 0);
+  // Points to pixels: an output scaled by 2 has two pixels per point.
+  const double scaleX = static_cast<double>(pixels.width) / bounds.width;
+  const double scaleY = static_cast<double>(pixels.height) / bounds.height;
+  for (const Rect& part : parts) {
+    const auto column = [&](double x) { return std::clamp<int64_t>(std::llround((x - bounds.x) * scaleX), 0, pixels.width); };
+    const auto row = [&](double y) { return std::clamp<int64_t>(std::llround((y - bounds.y) * scaleY), 0, pixels.height); };
+    const int64_t left = column(part.x);
+    const int64_t right = column(part.maxX());
+    for (int64_t y = row(part.y); y < row(part.maxY()); ++y) {
+      const size_t start = static_cast<size_t>(y * pixels.width + left);
+      std::copy(pixels.words.begin() + start, pixels.words.begin() + start + (right - left), kept.begin() + start);
+    }
+  }
+  pixels.words = std::move(kept);
+}
 
 std::unique_ptr<OutputCapture> OutputCapture::create(WaylandConnection& connection) {
   auto* screencopy = static_cast<zwlr_screencopy_manager_v1*>(connection.bind(zwlr_screencopy_manager_v1_interface, 1));

@@ -26,6 +26,10 @@ struct OutputPixels {
   std::vector<uint32_t> words;
 };
 
+// Blacks out every pixel of an output that lies outside `parts` (rectangles on the desktop, in
+// points); `bounds` is the output's place on the desktop, which its pixels span.
+void keepOnly(OutputPixels& pixels, const Rect& bounds, const std::vector<Rect>& parts);
+
 class OutputCapture {
  public:
   // Null when the compositor offers no screencopy or shared memory.
