@@ -44,7 +44,7 @@ TEST(SwayCompositor, WindowsStackAndFocusMovesWhenAsked) {
   watch->focusMoves(0);
 
   ASSERT_TRUE(sway->focus(lower.window().conId));
-  EXPECT_EQ(watch->focusMoves(5), lower.window().conId);
+  EXPECT_EQ(watch->focusMoves(5), std::vector<int64_t>{lower.window().conId});
   EXPECT_EQ(pidsFrontToBack(*sway), (std::vector<int32_t>{lower.pid(), upper.pid()}));
   EXPECT_EQ(sway->focusedWindow().value_or(SwayWindow{}).pid, lower.pid());
   EXPECT_FALSE(sway->focus(999999));

@@ -70,8 +70,8 @@ std::unique_ptr<SwayFocusWatch> SwayFocusWatch::open() {
 }
 
 // A window event says what changed ("focus", "new", "close", …) and carries the container.
-std::optional<int64_t> SwayFocusWatch::focusMoves(double timeoutSeconds) {
-  std::optional<int64_t> last;
+std::vector<int64_t> SwayFocusWatch::focusMoves(double timeoutSeconds) {
+  std::vector<int64_t> moves;
   double wait = timeoutSeconds;
   while (std::optional<SwayIpc::Event> event = ipc_->nextEvent(wait)) {
     wait = 0;
@@ -79,9 +79,10 @@ std::optional<int64_t> SwayFocusWatch::focusMoves(double timeoutSeconds) {
     const JSON* container = event->body.find("container");
     const JSON* id = container ? container->find("id") : nullptr;
     if (event->type != SwayMessage::windowEvent || change == nullptr || id == nullptr) continue;
-    if (const std::string* what = change->asString(); what != nullptr && *what == "focus") last = id->asInt();
+    const std::string* what = change->asString();
+    if (what != nullptr && *what == "focus" && id->asInt()) moves.push_back(*id->asInt());
   }
-  return last;
+  return moves;
 }
 
 }  // namespace quorl

@@ -49,9 +49,9 @@ class SwayFocusWatch {
   // Subscribes to sway's window events; null when sway cannot be reached.
   static std::unique_ptr<SwayFocusWatch> open();
 
-  // The window that took the focus last among the events that arrived since the last call,
-  // waiting at most `timeoutSeconds` for the first; absent when no focus moved.
-  std::optional<int64_t> focusMoves(double timeoutSeconds);
+  // The windows that took the focus, in order, as told by the events that arrived since the last
+  // call, waiting at most `timeoutSeconds` for the first; empty when no focus moved.
+  std::vector<int64_t> focusMoves(double timeoutSeconds);
 
  private:
   explicit SwayFocusWatch(std::unique_ptr<SwayIpc> ipc) : ipc_(std::move(ipc)) {}
