@@ -1,21 +1,10 @@
 #include "platform/wayland/compositor/sway_compositor.h"
 
-#include <cstdlib>
-
 namespace quorl {
 
-namespace {
-
-std::string socketPathFromEnvironment() {
-  const char* path = std::getenv("SWAYSOCK");
-  return path != nullptr ? path : "";
-}
-
-}  // namespace
-
 std::unique_ptr<SwayCompositor> SwayCompositor::open() {
-  std::string path = socketPathFromEnvironment();
-  std::unique_ptr<SwayIpc> ipc = path.empty() ? nullptr : SwayIpc::open(path);
+  std::string path = swaySocketPath();
+  std::unique_ptr<SwayIpc> ipc = SwayIpc::open(path);
   if (!ipc) return nullptr;
   return std::unique_ptr<SwayCompositor>(new SwayCompositor(std::move(path), std::move(ipc)));
 }
@@ -64,7 +53,7 @@ bool SwayCompositor::focus(int64_t conId) {
 }
 
 std::unique_ptr<SwayFocusWatch> SwayFocusWatch::open() {
-  std::unique_ptr<SwayIpc> ipc = SwayIpc::open();
+  std::unique_ptr<SwayIpc> ipc = SwayIpc::open(swaySocketPath());
   if (!ipc || !ipc->subscribe(JSON::array({"window"}))) return nullptr;
   return std::unique_ptr<SwayFocusWatch>(new SwayFocusWatch(std::move(ipc)));
 }

@@ -55,16 +55,15 @@ bool readAll(int fd, char* data, size_t size) {
 
 }  // namespace
 
-std::unique_ptr<SwayIpc> SwayIpc::open() {
+std::string swaySocketPath() {
   const char* path = std::getenv("SWAYSOCK");
-  if (path == nullptr || *path == '\0') return nullptr;
-  return open(path);
+  return path != nullptr ? path : "";
 }
 
 std::unique_ptr<SwayIpc> SwayIpc::open(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof(address.sun_path)) return nullptr;
+  if (path.empty() || path.size() >= sizeof(address.sun_path)) return nullptr;
   std::memcpy(address.sun_path, path.data(), path.size());
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return nullptr;

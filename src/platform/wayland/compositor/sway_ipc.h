@@ -16,19 +16,18 @@ namespace quorl {
 // The message types this backend sends, and the event types it subscribes to (the high bit set).
 enum class SwayMessage : uint32_t {
   runCommand = 0,
-  getWorkspaces = 1,
   subscribe = 2,
   getOutputs = 3,
   getTree = 4,
-  getVersion = 7,
   getSeats = 101,
   windowEvent = 0x80000003,
 };
 
+// The socket of the sway this process runs under: $SWAYSOCK; empty when it is not set.
+std::string swaySocketPath();
+
 class SwayIpc {
  public:
-  // Connects to the socket $SWAYSOCK names; null when it names none or it cannot be reached.
-  static std::unique_ptr<SwayIpc> open();
   // Connects to the socket at `path`; null when it cannot be reached.
   static std::unique_ptr<SwayIpc> open(const std::string& path);
   ~SwayIpc();
