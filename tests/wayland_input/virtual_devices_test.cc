@@ -66,5 +66,18 @@ TEST_F(VirtualDevices, TextLongerThanOneKeymapArrivesWhole) {
   EXPECT_EQ(probe.waitForText(text, 20), text);
 }
 
+TEST_F(VirtualDevices, WheelScrollsTheListUnderThePointerDownAndRight) {
+  ASSERT_TRUE(pointer->moveTo(onScreen(TypingProbe::center(probe.list)), layout));
+  ASSERT_TRUE(pointer->scroll(3, 0));
+  EXPECT_TRUE(probe.waitFor([](const JSON& line) { return line.find("vscroll") && *line.find("vscroll")->asDouble() > 0; }));
+  ASSERT_TRUE(pointer->scroll(0, 3));
+  EXPECT_TRUE(probe.waitFor([](const JSON& line) { return line.find("hscroll") && *line.find("hscroll")->asDouble() > 0; }));
+  ASSERT_TRUE(pointer->scroll(-1, 0));
+  const double top = probe.settledValue("vscroll");
+  EXPECT_GT(top, 0);
+  ASSERT_TRUE(pointer->scroll(-10, 0));
+  EXPECT_TRUE(probe.waitFor([](const JSON& line) { return line.find("vscroll") && *line.find("vscroll")->asDouble() == 0; }));
+}
+
 }  // namespace
 }  // namespace quorl
