@@ -49,12 +49,16 @@ Settled captureSettled(OutputCapture& capture, SwayCompositor& sway, const std::
   }
 }
 
-TEST(OutputCapture, WholeOutputWithTheWindowsOnIt) {
+class OutputCaptureTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(connection && sway && capture); }
+
   std::unique_ptr<WaylandConnection> connection = WaylandConnection::open();
   std::unique_ptr<SwayCompositor> sway = SwayCompositor::open();
-  ASSERT_TRUE(connection && sway);
-  std::unique_ptr<OutputCapture> capture = OutputCapture::create(*connection);
-  ASSERT_TRUE(capture);
+  std::unique_ptr<OutputCapture> capture = connection ? OutputCapture::create(*connection) : nullptr;
+};
+
+TEST_F(OutputCaptureTest, WholeOutputWithTheWindowsOnIt) {
   const WaylandApp red(colorWindow({"--title", "red", "--color", "#ff0000", "--geometry", "300x200+0+0"}));
 
   const Settled settled = captureSettled(*capture, *sway, {{red.pid(), 0xFF0000}});
@@ -73,12 +77,7 @@ TEST(OutputCapture, WholeOutputWithTheWindowsOnIt) {
 
 // An allowed window partly covered by another application's: only the uncovered part of its
 // content is kept, the other window, its title bar and the desktop are black.
-TEST(OutputCapture, KeepsOnlyTheVisiblePartsOfAllowedWindows) {
-  std::unique_ptr<WaylandConnection> connection = WaylandConnection::open();
-  std::unique_ptr<SwayCompositor> sway = SwayCompositor::open();
-  ASSERT_TRUE(connection && sway);
-  std::unique_ptr<OutputCapture> capture = OutputCapture::create(*connection);
-  ASSERT_TRUE(capture);
+TEST_F(OutputCaptureTest, KeepsOnlyTheVisiblePartsOfAllowedWindows) {
   const WaylandApp allowed(colorWindow({"--title", "allowed", "--color", "#ff0000", "--geometry", "400x300+0+0"}));
   const WaylandApp covering(colorWindow({"--title", "covering", "--color", "#0000ff", "--geometry", "200x100+0+0"}));
 
