@@ -87,6 +87,16 @@ class SharedMemory {
   uint8_t* data_ = nullptr;
 };
 
+// Outputs are bound anew for every capture, so each is released on the compositor's side too,
+// where it offers that (version 3); before, only the client's proxy goes.
+void releaseOutput(wl_output* output) {
+  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(output)) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
+    wl_output_release(output);
+  } else {
+    wl_output_destroy(output);
+  }
+}
+
 }  // namespace
 
 void keepOnly(OutputPixels& pixels, const Rect& bounds, const std::vector<Rect>& parts) {
@@ -134,7 +144,7 @@ OutputCapture::~OutputCapture() {
 
 std::vector<OutputCapture::Output> OutputCapture::outputs() {
   std::vector<wl_output*> bound;
-  while (auto* output = static_cast<wl_output*>(connection_.bind(wl_output_interface, 1, bound.size()))) {
+  while (auto* output = static_cast<wl_output*>(connection_.bind(wl_output_interface, 3, bound.size()))) {
     bound.push_back(output);
   }
   std::vector<Placement> placements(bound.size());
@@ -150,7 +160,7 @@ std::vector<OutputCapture::Output> OutputCapture::outputs() {
     if (placements[i].origin) {
       found.push_back({bound[i], *placements[i].origin});
     } else {
-      wl_output_destroy(bound[i]);
+      releaseOutput(bound[i]);
     }
   }
   return found;
@@ -162,7 +172,7 @@ Outcome<OutputPixels> OutputCapture::capture(Point origin) {
                                                std::to_string(static_cast<int64_t>(origin.y))};
   for (const Output& output : all) {
     if (output.origin == origin) result = copy(output.output);
-    wl_output_destroy(output.output);
+    releaseOutput(output.output);
   }
   return result;
 }
