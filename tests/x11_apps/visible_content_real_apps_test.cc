@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -98,6 +100,72 @@ TEST_P(VisibleContent, TheReadShowsWhatAPersonSeesAndNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RealApps, VisibleContent, testing::ValuesIn(visibleCases), caseName);
+
+// The highest number of a "Row N" the outline shows; 0 for none.
+int lastRow(const std::string& outline) {
+  static const std::regex row(R"re(Row (\d+)")re");
+  int last = 0;
+  for (auto match = std::sregex_iterator(outline.begin(), outline.end(), row); match != std::sregex_iterator(); ++match) {
+    last = std::max(last, std::stoi((*match)[1]));
+  }
+  return last;
+}
+
+// Reads until the outline meets `shows`: an application paints a scroll before it says where its
+// elements are now.
+std::string outlineWhere(Desktop& desktop, const std::string& bundleId, const std::function<bool(const std::string&)>& shows) {
+  std::string latest;
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    latest = desktop.outline(bundleId);
+    if (shows(latest)) return latest;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  ADD_FAILURE() << "no read showed it:\n" << latest;
+  return latest;
+}
+
+class ReadsFollowScrolling : public testing::TestWithParam<RealAppSetup> {};
+
+// Scrolling moves what is on screen without the application having to tell (Firefox tells
+// nothing): a process that read the window before reads what is there now, down and back up.
+TEST_P(ReadsFollowScrolling, AReadAfterScrollingShowsTheRowsNowOnScreen) {
+  const RealAppSetup& setup = GetParam();
+  RealApps::shared().start(setup.app);
+  Desktop desktop;
+  bringToFront(desktop, setup);
+  scrollToTop(desktop, setup);
+  const std::string top = desktop.outlineWith(setup.bundleId, "Row 1\"", 120);
+  const int topRows = lastRow(top);
+  const auto scroll = [&](const std::string& outline, const char* direction) {
+    const int64_t row = refOf(outline, R"(\s*- row.*\[ref=\d+\].*)");
+    const JSON answer = desktop.ask(
+        "scroll", Desktop::allowing(setup.bundleId, JSON::object({{"ref", row}, {"direction", direction}, {"amount", 10}})));
+    ASSERT_EQ(errorOf(answer), "ok") << answer.write() << "\n" << outline;
+  };
+
+  scroll(top, "down");
+  const std::string down = outlineWhere(desktop, setup.bundleId, [&](const std::string& outline) {
+    return lastRow(outline) > topRows && outline.find("Row 1\"") == std::string::npos;
+  });
+  // Text mode reads the same rows.
+  const JSON text = desktop.result("read", Desktop::allowing(setup.bundleId, JSON::object({{"mode", "text"}})));
+  const std::string reading = *text.find("text")->asString();
+  EXPECT_NE(reading.find("Row " + std::to_string(lastRow(down))), std::string::npos) << reading;
+
+  scroll(down, "up");
+  outlineWhere(desktop, setup.bundleId, [&](const std::string& outline) {
+    return outline.find("Row 1\"") != std::string::npos && lastRow(outline) <= topRows;
+  });
+}
+
+std::vector<RealAppSetup> scrollingApps() {
+  std::vector<RealAppSetup> apps;
+  for (RealApp app : {RealApp::firefox, RealApp::chromium, RealApp::qt, RealApp::gtk4}) apps.push_back(setupOf(app));
+  return apps;
+}
+
+INSTANTIATE_TEST_SUITE_P(RealApps, ReadsFollowScrolling, testing::ValuesIn(scrollingApps()),
+                         [](const testing::TestParamInfo<RealAppSetup>& info) { return info.param.label; });
 
 // The number in the status line "Pressed N" ("Ready" is 0).
 int presses(const std::string& outline) {
