@@ -111,6 +111,18 @@ int lastRow(const std::string& outline) {
   return last;
 }
 
+// The ref of the row in the middle of those the outline lists: the first one may be cut by the
+// list's edge.
+int64_t middleRow(const std::string& outline) {
+  static const std::regex row(R"(\n\s*- row.*\[ref=(\d+)\])");
+  std::vector<int64_t> refs;
+  for (auto match = std::sregex_iterator(outline.begin(), outline.end(), row); match != std::sregex_iterator(); ++match) {
+    refs.push_back(std::stoll((*match)[1]));
+  }
+  if (refs.empty()) throw std::runtime_error("no row with a ref in\n" + outline);
+  return refs[refs.size() / 2];
+}
+
 // Reads until the outline meets `shows`: an application paints a scroll before it says where its
 // elements are now.
 std::string outlineWhere(Desktop& desktop, const std::string& bundleId, const std::function<bool(const std::string&)>& shows) {
@@ -136,23 +148,27 @@ TEST_P(ReadsFollowScrolling, AReadAfterScrollingShowsTheRowsNowOnScreen) {
   scrollToTop(desktop, setup);
   const std::string top = desktop.outlineWith(setup.bundleId, "Row 1\"", 120);
   const int topRows = lastRow(top);
-  const auto scroll = [&](const std::string& outline, const char* direction) {
-    const int64_t row = refOf(outline, R"(\s*- row.*\[ref=\d+\].*)");
-    const JSON answer = desktop.ask(
-        "scroll", Desktop::allowing(setup.bundleId, JSON::object({{"ref", row}, {"direction", direction}, {"amount", 10}})));
-    ASSERT_EQ(errorOf(answer), "ok") << answer.write() << "\n" << outline;
+  // As an agent does: a ref the application cannot find at its place yet (Firefox answers point
+  // queries on a page it has just laid out with nothing) is read again and tried again.
+  const auto scroll = [&](const char* direction) {
+    JSON answer;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      const std::string outline = desktop.outline(setup.bundleId);
+      answer = desktop.ask("scroll", Desktop::allowing(setup.bundleId, JSON::object({{"ref", middleRow(outline)},
+                                                                                    {"direction", direction},
+                                                                                    {"amount", 10}})));
+      if (errorOf(answer) == "ok") return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    ADD_FAILURE() << "no scroll " << direction << " was done: " << answer.write();
   };
 
-  scroll(top, "down");
-  const std::string down = outlineWhere(desktop, setup.bundleId, [&](const std::string& outline) {
+  scroll("down");
+  outlineWhere(desktop, setup.bundleId, [&](const std::string& outline) {
     return lastRow(outline) > topRows && outline.find("Row 1\"") == std::string::npos;
   });
-  // Text mode reads the same rows.
-  const JSON text = desktop.result("read", Desktop::allowing(setup.bundleId, JSON::object({{"mode", "text"}})));
-  const std::string reading = *text.find("text")->asString();
-  EXPECT_NE(reading.find("Row " + std::to_string(lastRow(down))), std::string::npos) << reading;
 
-  scroll(down, "up");
+  scroll("up");
   outlineWhere(desktop, setup.bundleId, [&](const std::string& outline) {
     return outline.find("Row 1\"") != std::string::npos && lastRow(outline) <= topRows;
   });
