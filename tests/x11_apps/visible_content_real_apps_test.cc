@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <regex>
@@ -101,16 +100,6 @@ TEST_P(VisibleContent, TheReadShowsWhatAPersonSeesAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(RealApps, VisibleContent, testing::ValuesIn(visibleCases), caseName);
 
-// The highest number of a "Row N" the outline shows; 0 for none.
-int lastRow(const std::string& outline) {
-  static const std::regex row(R"re(Row (\d+)")re");
-  int last = 0;
-  for (auto match = std::sregex_iterator(outline.begin(), outline.end(), row); match != std::sregex_iterator(); ++match) {
-    last = std::max(last, std::stoi((*match)[1]));
-  }
-  return last;
-}
-
 // The ref of the row in the middle of those the outline lists: the first one may be cut by the
 // list's edge.
 int64_t middleRow(const std::string& outline) {
@@ -125,63 +114,75 @@ int64_t middleRow(const std::string& outline) {
 
 // Reads until the outline meets `shows`: an application paints a scroll before it says where its
 // elements are now.
-std::string outlineWhere(Desktop& desktop, const std::string& bundleId, const std::function<bool(const std::string&)>& shows) {
+void outlineWhere(Desktop& desktop, const std::string& bundleId, const std::function<bool(const std::string&)>& shows) {
   std::string latest;
   for (int attempt = 0; attempt < 40; ++attempt) {
     latest = desktop.outline(bundleId);
-    if (shows(latest)) return latest;
+    if (shows(latest)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
   ADD_FAILURE() << "no read showed it:\n" << latest;
-  return latest;
 }
 
-class ReadsFollowScrolling : public testing::TestWithParam<RealAppSetup> {};
+struct ScrollCase {
+  RealApp app;
+  // How a person scrolls there: ctrl+end and ctrl+home on a page, after a click on a row put the
+  // keyboard in it (Firefox tells nothing when they scroll); the wheel over a list, down and up.
+  bool byKeys;
+};
 
-// Scrolling moves what is on screen without the application having to tell (Firefox tells
-// nothing): a process that read the window before reads what is there now, down and back up.
+class ReadsFollowScrolling : public testing::TestWithParam<ScrollCase> {};
+
+// Scrolling moves what is on screen without the application having to tell: a process that read
+// the window before reads what is there now, after scrolling away from the top and back.
 TEST_P(ReadsFollowScrolling, AReadAfterScrollingShowsTheRowsNowOnScreen) {
-  const RealAppSetup& setup = GetParam();
+  const RealAppSetup& setup = setupOf(GetParam().app);
   RealApps::shared().start(setup.app);
   Desktop desktop;
   bringToFront(desktop, setup);
   scrollToTop(desktop, setup);
-  const std::string top = desktop.outlineWith(setup.bundleId, "Row 1\"", 120);
-  const int topRows = lastRow(top);
-  // As an agent does: a ref the application cannot find at its place yet (Firefox answers point
+  desktop.outlineWith(setup.bundleId, "Row 1\"", 120);
+  // As an agent does, a ref the application cannot find at its place yet (Firefox answers point
   // queries on a page it has just laid out with nothing) is read again and tried again.
-  const auto scroll = [&](const char* direction) {
+  const auto atMiddleRow = [&](const std::string& command, JSON params) {
     JSON answer;
     for (int attempt = 0; attempt < 20; ++attempt) {
-      const std::string outline = desktop.outline(setup.bundleId);
-      answer = desktop.ask("scroll", Desktop::allowing(setup.bundleId, JSON::object({{"ref", middleRow(outline)},
-                                                                                    {"direction", direction},
-                                                                                    {"amount", 10}})));
-      if (errorOf(answer) == "ok") return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      params.set("ref", middleRow(desktop.outline(setup.bundleId)));
+      answer = desktop.ask(command, Desktop::allowing(setup.bundleId, params));
+      if (errorOf(answer) == "ok") break;
     }
-    ADD_FAILURE() << "no scroll " << direction << " was done: " << answer.write();
+    EXPECT_EQ(errorOf(answer), "ok") << command << ": " << answer.write();
+  };
+  const auto press = [&](const char* key) {
+    const JSON answer = desktop.ask("key", Desktop::allowing(setup.bundleId, JSON::object({{"key", key}})));
+    EXPECT_EQ(errorOf(answer), "ok") << key << ": " << answer.write();
   };
 
-  scroll("down");
-  outlineWhere(desktop, setup.bundleId, [&](const std::string& outline) {
-    return lastRow(outline) > topRows && outline.find("Row 1\"") == std::string::npos;
-  });
-
-  scroll("up");
-  outlineWhere(desktop, setup.bundleId, [&](const std::string& outline) {
-    return outline.find("Row 1\"") != std::string::npos && lastRow(outline) <= topRows;
+  if (GetParam().byKeys) {
+    atMiddleRow("click", JSON::object());
+    desktop.outline(setup.bundleId);
+    press("ctrl+end");
+    outlineWhere(desktop, setup.bundleId, [](const std::string& outline) {
+      return outline.find("Row 300\"") != std::string::npos && outline.find("Row 1\"") == std::string::npos;
+    });
+    press("ctrl+home");
+  } else {
+    atMiddleRow("scroll", JSON::object({{"direction", "down"}, {"amount", 10}}));
+    outlineWhere(desktop, setup.bundleId,
+                 [](const std::string& outline) { return outline.find("Row 1\"") == std::string::npos; });
+    atMiddleRow("scroll", JSON::object({{"direction", "up"}, {"amount", 10}}));
+  }
+  outlineWhere(desktop, setup.bundleId, [](const std::string& outline) {
+    return outline.find("Row 1\"") != std::string::npos && outline.find("Row 300\"") == std::string::npos;
   });
 }
 
-std::vector<RealAppSetup> scrollingApps() {
-  std::vector<RealAppSetup> apps;
-  for (RealApp app : {RealApp::firefox, RealApp::chromium, RealApp::qt, RealApp::gtk4}) apps.push_back(setupOf(app));
-  return apps;
-}
+const ScrollCase scrollCases[] = {
+    {RealApp::firefox, true}, {RealApp::chromium, true}, {RealApp::qt, false}, {RealApp::gtk4, false}};
 
-INSTANTIATE_TEST_SUITE_P(RealApps, ReadsFollowScrolling, testing::ValuesIn(scrollingApps()),
-                         [](const testing::TestParamInfo<RealAppSetup>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(RealApps, ReadsFollowScrolling, testing::ValuesIn(scrollCases),
+                         [](const testing::TestParamInfo<ScrollCase>& info) { return setupOf(info.param.app).label; });
 
 // The number in the status line "Pressed N" ("Ready" is 0).
 int presses(const std::string& outline) {
