@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/x11/accessibility/atspi_shown.h"
-#include "platform/x11/accessibility/atspi_visibility.h"
+#include "platform/linux/accessibility/atspi_shown.h"
+#include "platform/linux/accessibility/atspi_visibility.h"
 
 namespace quorl {
 namespace {
