@@ -143,11 +143,14 @@ TEST(AppIdentity, TheLaunchRecordCountsOnlyForTheProcessItNames) {
         {.environment = environment});
     ASSERT_GT(pid, 0);
     AppClues clues;
-    for (int attempt = 0; attempt < 500 && clues.executable != "/usr/bin/sleep"; ++attempt) {
+    const std::vector<std::string> sleeping{"sleep", "30"};
+    for (int attempt = 0; attempt < 500 && clues.commandLine != sleeping; ++attempt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       clues = processClues(pid);
     }
-    // Read whole once the program runs: the first read may have met the launcher's environment.
+    // Read again a moment later: the kernel names the new executable before it has set up the
+    // program's arguments and environment.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     clues = processClues(pid);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
