@@ -1,6 +1,5 @@
 #include "platform/x11/input/input_receiver.h"
 
-#include <xcb/res.h>
 
 #include <algorithm>
 #include <vector>
@@ -15,14 +14,7 @@ namespace {
 // (X-Resource), else the window's _NET_WM_PID.
 std::optional<int32_t> ownerPid(XConnection& connection, xcb_window_t window) {
   xcb_connection_t* xcb = connection.xcb();
-  if (extensionPresent(xcb, &xcb_res_id)) {
-    const xcb_res_client_id_spec_t query{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    XcbReply<xcb_res_query_client_ids_reply_t> reply(
-        xcb_res_query_client_ids_reply(xcb, xcb_res_query_client_ids(xcb, 1, &query), nullptr));
-    if (reply) {
-      if (std::optional<int32_t> pid = localClientPid(*reply)) return pid;
-    }
-  }
+  if (std::optional<int32_t> pid = resourceClientPid(xcb, window)) return pid;
   XcbReply<xcb_get_property_reply_t> property(xcb_get_property_reply(
       xcb, xcb_get_property(xcb, 0, window, connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
   if (!property || xcb_get_property_value_length(property.get()) < 4) return std::nullopt;

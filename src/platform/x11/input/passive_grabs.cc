@@ -114,11 +114,7 @@ std::optional<int32_t> passiveGrabHolder(XConnection& connection) {
     if (client != (setup->resource_id_base & clientBits)) holders.insert(client);
   }
   if (holders.size() != 1) return std::nullopt;
-  const xcb_res_client_id_spec_t query{*holders.begin(), XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-  XcbReply<xcb_res_query_client_ids_reply_t> ids(
-      xcb_res_query_client_ids_reply(xcb, xcb_res_query_client_ids(xcb, 1, &query), nullptr));
-  if (!ids) return std::nullopt;
-  return localClientPid(*ids);
+  return resourceClientPid(xcb, *holders.begin());
 }
 
 }  // namespace quorl

@@ -1,7 +1,5 @@
 #include "platform/x11/screen/embedded_windows.h"
 
-#include <xcb/res.h>
-
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -35,15 +33,6 @@ bool startedBy(int32_t pid, int32_t ancestor) {
   return false;
 }
 
-std::optional<int32_t> clientPid(xcb_connection_t* xcb, xcb_window_t window) {
-  if (!extensionPresent(xcb, &xcb_res_id)) return std::nullopt;
-  const xcb_res_client_id_spec_t query{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-  XcbReply<xcb_res_query_client_ids_reply_t> reply(
-      xcb_res_query_client_ids_reply(xcb, xcb_res_query_client_ids(xcb, 1, &query), nullptr));
-  if (!reply) return std::nullopt;
-  return localClientPid(*reply);
-}
-
 }  // namespace
 
 std::vector<Rect> foreignEmbeddedAreas(XConnection& connection, xcb_window_t window, std::optional<int32_t> pid) {
@@ -65,7 +54,7 @@ std::vector<Rect> foreignEmbeddedAreas(XConnection& connection, xcb_window_t win
           next.push_back(children[i]);
           continue;
         }
-        const std::optional<int32_t> owner = clientPid(xcb, children[i]);
+        const std::optional<int32_t> owner = resourceClientPid(xcb, children[i]);
         if (owner && pid && startedBy(*owner, *pid)) {
           next.push_back(children[i]);
           continue;
