@@ -182,7 +182,10 @@ void McpServer::callTool(const JSON& id, const JSON& params, bool stateless) {
   CallPlan plan;
   try {
     plan = planCall(*name->asString(), arguments ? *arguments : noArguments, options_, screenshot);
-  } catch (const InvalidParams& error) {
+  } catch (const UnknownTool& error) {
+    writeError(id, invalidParams, std::string("Invalid params: ") + error.what());
+    return;
+  } catch (const ArgumentError& error) {
     writeError(id, invalidParams, std::string("Invalid params: ") + error.what());
     return;
   }
@@ -207,14 +210,17 @@ void McpServer::callTool(const JSON& id, const JSON& params, bool stateless) {
   if (token && (token->isString() || token->isNumber())) call.progressToken = *token;
   call.layoutHash = std::move(planned.layoutHash);
   const std::string tool = call.tool;
-  enqueue(std::move(call), std::move(planned.cmd), std::move(planned.params), [this, tool](const Response& response) {
-    if (tool == "screenshot" && std::holds_alternative<Response::Ok>(response.outcome)) {
-      std::optional<ScreenshotRecord> record = recordFrom(std::get<Response::Ok>(response.outcome).result);
-      std::lock_guard guard(lock_);
-      screenshot_ = std::move(record);
-    }
-    return toolResult(tool, response, options_);
-  });
+  enqueue(std::move(call), std::move(planned.cmd), std::move(planned.params),
+          [this, tool, arguments = arguments ? *arguments : noArguments](const Response& response) {
+            // A screenshot's result carries its record: its pixels are the ones later calls use.
+            if (const auto* ok = std::get_if<Response::Ok>(&response.outcome)) {
+              if (std::optional<ScreenshotRecord> record = recordFrom(ok->result)) {
+                std::lock_guard guard(lock_);
+                screenshot_ = std::move(record);
+              }
+            }
+            return toolResult(tool, arguments, response, options_);
+          });
 }
 
 void McpServer::enqueue(Call call, std::string cmd, JSON::Object params,

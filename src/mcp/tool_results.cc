@@ -4,29 +4,13 @@
 #include <cstdio>
 #include <variant>
 
-#include "mcp/tools.h"
+#include "mcp/tool_table.h"
 
 namespace quorl {
 namespace {
 
 // Input from a person this recent means someone is at the computer right now.
 constexpr double personRecentSec = 5;
-
-std::string stringOr(const JSON& object, std::string_view key, std::string fallback = "") {
-  const JSON* value = object.find(key);
-  return value && value->isString() ? *value->asString() : fallback;
-}
-
-std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
-
-std::string appName(const JSON* app) {
-  if (!app) return "";
-  return stringOr(*app, "name") + " (" + stringOr(*app, "bundleId") + ")";
-}
 
 JSON textBlock(std::string text) { return JSON::object({{"type", "text"}, {"text", std::move(text)}}); }
 
@@ -63,68 +47,23 @@ std::string nextStep(const HelperError& error, const std::optional<JSON>& refusa
   return "ask the person";
 }
 
-std::string screenshotText(const JSON& result) {
-  std::optional<ScreenshotRecord> record = recordFrom(result);
-  if (!record) return "Screenshot.";
-  const Rect& b = record->bounds;
-  std::string text = "Screenshot of display " + std::to_string(record->displayId) + ", " +
-                     std::to_string(record->capturedW) + "x" + std::to_string(record->capturedH) +
-                     " pixels showing the screen area x " + number(b.x) + " to " + number(b.maxX()) + ", y " +
-                     number(b.y) + " to " + number(b.maxY()) + " (1 pixel = " +
-                     number(b.width / static_cast<double>(record->capturedW)) +
-                     " screen points). Only allowed applications are drawn. Pass pixels of this image as x, y to "
-                     "click, scroll, drag and inspect.";
-  if (const JSON* app = result.find("app")) text += " Front allowed app: " + appName(app) + ".";
+}  // namespace
+
+std::string stringOr(const JSON& object, std::string_view key, std::string fallback) {
+  const JSON* value = object.find(key);
+  return value && value->isString() ? *value->asString() : fallback;
+}
+
+std::string decimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
   return text;
 }
 
-std::string listAppsText(const JSON& apps) {
-  std::string text;
-  for (const JSON& app : *apps.asArray()) {
-    text += "- " + appName(&app);
-    if (const JSON* active = app.find("active"); active && active->asBool() == true) text += ", in front";
-    text += app.find("allowed")->asBool() == true ? ", allowed" : ", not allowed";
-    text += "\n";
-  }
-  return text.empty() ? "No applications are running.\n" : text;
+std::string appName(const JSON* app) {
+  if (!app) return "";
+  return stringOr(*app, "name") + " (" + stringOr(*app, "bundleId") + ")";
 }
-
-// The sentence of what happened, and the structured result where it adds something.
-std::pair<std::string, std::optional<JSON>> successText(std::string_view tool, JSON result,
-                                                        const McpOptions& options) {
-  if (tool == "list_apps") {
-    JSON::Array apps;
-    for (const JSON& app : *result.find("apps")->asArray()) {
-      JSON entry = app;
-      entry.asObject()->erase("icon");
-      const std::string id = stringOr(app, "bundleId");
-      entry.set("allowed", std::ranges::find(options.allowed, id) != options.allowed.end());
-      apps.push_back(std::move(entry));
-    }
-    JSON list = JSON::object({{"apps", std::move(apps)}});
-    return {listAppsText(*list.find("apps")), list};
-  }
-  if (tool == "read_window") {
-    std::string text = stringOr(result, "outline", stringOr(result, "text"));
-    if (const JSON* truncated = result.find("truncated"); truncated && truncated->asBool() == true) {
-      text += "\n(cut short: pass a larger maxChars, or mode text)";
-    }
-    JSON::Object& members = *result.asObject();
-    members.erase("outline");
-    members.erase("text");
-    return {text, result};
-  }
-  if (tool == "click") return {"Clicked " + stringOr(result, "kind", "the point") + ".", result};
-  if (tool == "type_text") return {"Typed " + result.find("chars")->write() + " characters.", result};
-  if (tool == "press_key") return {"Pressed the key.", std::nullopt};
-  if (tool == "scroll") return {"Scrolled.", result};
-  if (tool == "drag") return {"Dragged.", std::nullopt};
-  if (tool == "open_app") return {"Opened " + appName(result.find("app")) + ".", result};
-  if (tool == "desktop_state") return {"The desktop now.", result};
-  return {result.write(), result};
-}
-
-}  // namespace
 
 std::string factsSummary(const JSON& facts) {
   std::string line = "Desktop: ";
@@ -136,9 +75,9 @@ std::string factsSummary(const JSON& facts) {
   const JSON* person = facts.find("personInputAgoSec");
   const std::optional<double> ago = person ? person->asDouble() : std::nullopt;
   if (ago && *ago < personRecentSec) {
-    line += "; a person used the computer " + number(*ago) + " s ago, so they may be working on it now";
+    line += "; a person used the computer " + decimal(*ago) + " s ago, so they may be working on it now";
   } else {
-    line += "; no input from a person in the last " + number(personRecentSec) + " s";
+    line += "; no input from a person in the last " + decimal(personRecentSec) + " s";
   }
   const JSON* locked = facts.find("screenLocked");
   line += locked && locked->asBool() == true ? "; the screen is locked." : "; the screen is unlocked.";
@@ -152,7 +91,7 @@ JSON errorResult(std::string text, const std::optional<JSON>& facts) {
   return result;
 }
 
-JSON toolResult(std::string_view tool, const Response& response, const McpOptions& options) {
+JSON toolResult(std::string_view tool, const JSON& arguments, const Response& response, const McpOptions& options) {
   const std::string summary = response.facts ? "\n" + factsSummary(*response.facts) : "";
   if (const auto* failure = std::get_if<Response::Error>(&response.outcome)) {
     JSON answer = errorResult(std::string(wireString(failure->error.code)) + ": " + failure->error.message +
@@ -161,22 +100,11 @@ JSON toolResult(std::string_view tool, const Response& response, const McpOption
     if (failure->refusal) answer.set("structuredContent", JSON::object({{"refusal", *failure->refusal}}));
     return answer;
   }
-  JSON answer;
-  {
-    const JSON& result = std::get<Response::Ok>(response.outcome).result;
-    if (tool == "screenshot") {
-      // No structuredContent here: some hosts drop the image when it is present.
-      answer = JSON::object(
-          {{"content", JSON::array({textBlock(screenshotText(result) + summary),
-                                    JSON::object({{"type", "image"},
-                                                  {"data", stringOr(result, "png")},
-                                                  {"mimeType", "image/png"}})})}});
-    } else {
-      auto [text, structured] = successText(tool, result, options);
-      answer = JSON::object({{"content", JSON::array({textBlock(text + summary)})}});
-      if (structured) answer.set("structuredContent", std::move(*structured));
-    }
-  }
+  ToolAnswer said = findTool(tool)->answer(std::get<Response::Ok>(response.outcome).result, arguments, options);
+  JSON::Array content{textBlock(said.text + summary)};
+  if (said.png) content.push_back(JSON::object({{"type", "image"}, {"data", std::move(*said.png)}, {"mimeType", "image/png"}}));
+  JSON answer = JSON::object({{"content", JSON(std::move(content))}});
+  if (said.data) answer.set("structuredContent", std::move(*said.data));
   if (response.facts) answer.set("_meta", JSON::object({{std::string(factsMetaKey), *response.facts}}));
   return answer;
 }

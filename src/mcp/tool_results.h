@@ -16,11 +16,16 @@ namespace quorl {
 // The _meta key of the facts snapshot on every tool result.
 inline constexpr std::string_view factsMetaKey = "computer.quorl/facts";
 
-// The CallToolResult of a tool's response.
-JSON toolResult(std::string_view tool, const Response& response, const McpOptions& options);
+// The CallToolResult of the response to a call of `tool` with these arguments.
+JSON toolResult(std::string_view tool, const JSON& arguments, const Response& response, const McpOptions& options);
 // An isError result with this text, for calls the face refuses itself, with the facts line and
 // _meta of the snapshot when there is one.
 JSON errorResult(std::string text, const std::optional<JSON>& facts);
+// Pieces of the results' text: a string member or the fallback, a number with one decimal, and
+// "Name (bundle id)" of an application object.
+std::string stringOr(const JSON& object, std::string_view key, std::string fallback = "");
+std::string decimal(double value);
+std::string appName(const JSON* app);
 // One line: front app and window, whether a person used the computer just now, lock state.
 std::string factsSummary(const JSON& facts);
 

@@ -34,7 +34,7 @@ TEST(McpTools, ListIsFixedAndEverySchemaIsClosed) {
                                              "desktop_state"}));
 }
 
-TEST(McpTools, ArgumentsOutsideTheSchemaAreInvalidParams) {
+TEST(McpTools, UnknownToolsAndArgumentsOutsideTheRulesAreRefused) {
   struct Case {
     std::string tool;
     std::string arguments;
@@ -62,7 +62,7 @@ TEST(McpTools, ArgumentsOutsideTheSchemaAreInvalidParams) {
     try {
       planCall(c.tool, JSON::parse(c.arguments), notesOnly, wideScreenshot());
       ADD_FAILURE() << c.tool << " " << c.arguments << " was accepted";
-    } catch (const InvalidParams& error) {
+    } catch (const std::runtime_error& error) {
       EXPECT_EQ(error.what(), c.message) << c.tool << " " << c.arguments;
     }
   }
@@ -212,7 +212,7 @@ TEST(McpResults, FailuresAreErrorResultsWithCodeMessageAndNextStep) {
       {{HelperError(HelperError::Code::failed, "timed out"), std::nullopt}, {"failed: timed out", "read_window or screenshot"}},
   };
   for (const Case& c : cases) {
-    const JSON result = toolResult("click", Response{1, c.error, facts}, notesOnly);
+    const JSON result = toolResult("click", JSON::object(), Response{1, c.error, facts}, notesOnly);
     EXPECT_EQ(*result.find("isError"), JSON(true));
     const std::string text = *result.find("content")->asArray()->at(0).find("text")->asString();
     for (const std::string& phrase : c.phrases) EXPECT_NE(text.find(phrase), std::string::npos) << text;
@@ -223,7 +223,7 @@ TEST(McpResults, FailuresAreErrorResultsWithCodeMessageAndNextStep) {
 
 TEST(McpResults, ScreenshotIsTextAndImageWithoutStructuredContent) {
   const JSON capture = JSON::object({{"png", "iVBOR"}, {"record", wideScreenshot().json()}});
-  const JSON result = toolResult("screenshot", Response{1, Response::Ok{capture}, JSON::object()}, notesOnly);
+  const JSON result = toolResult("screenshot", JSON::object(), Response{1, Response::Ok{capture}, JSON::object()}, notesOnly);
   const JSON::Array& content = *result.find("content")->asArray();
   ASSERT_EQ(content.size(), 2u);
   EXPECT_EQ(*content[1].find("type"), JSON("image"));
@@ -240,7 +240,7 @@ TEST(McpResults, ListAppsMarksAllowedAndDropsIcons) {
   const JSON apps = JSON::parse(
       R"({"apps":[{"bundleId":"com.example.Notes","name":"Notes","active":true,"hidden":false,"icon":"data:"},
                   {"bundleId":"com.example.Mail","name":"Mail","active":false,"hidden":false}]})");
-  const JSON result = toolResult("list_apps", Response{1, Response::Ok{apps}, JSON::object()}, notesOnly);
+  const JSON result = toolResult("list_apps", JSON::object(), Response{1, Response::Ok{apps}, JSON::object()}, notesOnly);
   EXPECT_EQ(result.find("structuredContent")->write(),
             R"({"apps":[{"active":true,"allowed":true,"bundleId":"com.example.Notes","hidden":false,"name":"Notes"},)"
             R"({"active":false,"allowed":false,"bundleId":"com.example.Mail","hidden":false,"name":"Mail"}]})");

@@ -1,0 +1,330 @@
+#include "mcp/tool_table.h"
+
+#include <algorithm>
+
+#include "mcp/tool_results.h"
+#include "mcp/tools.h"
+
+namespace quorl {
+namespace {
+
+using Plan = std::optional<std::string>;
+
+// The plans: what each call's arguments become in the command's params.
+
+Plan planAppInfo(Planner& p) {
+  p.call.cmd = "app_info";
+  p.copy("app");
+  return std::nullopt;
+}
+
+Plan planOpen(Planner& p) {
+  p.call.cmd = "open";
+  p.copy("app", std::nullopt, "bundleId");
+  return std::nullopt;
+}
+
+Plan planRead(Planner& p) {
+  p.call.cmd = "read";
+  p.copy("mode", JSON("outline"));
+  p.copy("maxChars", JSON(20000));
+  return std::nullopt;
+}
+
+Plan planCapture(Planner& p) {
+  p.call.cmd = "capture";
+  p.copy("maxEdge", JSON(defaultScreenshotEdge));
+  p.call.params.emplace("maxPixels", screenshotMaxPixels);
+  p.call.params.emplace("maxBytes", screenshotMaxPngBytes);
+  return std::nullopt;
+}
+
+Plan planInspect(Planner& p) {
+  const bool focused = p.has("focused") && *p.argument("focused")->asBool();
+  if (int{p.has("ref")} + int{p.has("x")} + int{focused} != 1) {
+    throw ArgumentError("inspect takes one of: ref, or x and y, or focused: true");
+  }
+  p.call.cmd = p.has("ref") ? "inspect" : p.has("x") ? "inspect_at" : "inspect_focused";
+  p.copy("ref");
+  return p.has("x") ? p.copyPixels() : std::nullopt;
+}
+
+Plan planClick(Planner& p) {
+  if (p.has("ref") == p.has("x")) throw ArgumentError("click takes ref, or x and y");
+  p.call.cmd = "click";
+  p.copy("ref");
+  p.copy("button");
+  p.copy("count");
+  return p.has("x") ? p.copyPixels() : std::nullopt;
+}
+
+Plan planType(Planner& p) {
+  p.call.cmd = "type";
+  p.copy("ref");
+  p.copy("text");
+  p.copy("submit");
+  return std::nullopt;
+}
+
+Plan planKey(Planner& p) {
+  p.call.cmd = "key";
+  p.copy("key");
+  return std::nullopt;
+}
+
+Plan planScroll(Planner& p) {
+  if (p.has("ref") && p.has("x")) throw ArgumentError("scroll takes ref, or x and y, or neither");
+  p.call.cmd = "scroll";
+  p.copy("ref");
+  p.copy("direction");
+  p.copy("amount");
+  return p.has("x") ? p.copyPixels() : std::nullopt;
+}
+
+Plan planDrag(Planner& p) {
+  p.call.cmd = "drag";
+  if (Plan problem = p.copyPixels("from")) return problem;
+  return p.copyPixels("to");
+}
+
+template <const char* cmd>
+Plan noParams(Planner& p) {
+  p.call.cmd = cmd;
+  return std::nullopt;
+}
+
+// The answers: how each result reads.
+
+std::string listAppsText(const JSON& apps) {
+  std::string text;
+  for (const JSON& app : *apps.asArray()) {
+    text += "- " + appName(&app);
+    if (const JSON* active = app.find("active"); active && active->asBool() == true) text += ", in front";
+    text += app.find("allowed")->asBool() == true ? ", allowed" : ", not allowed";
+    text += "\n";
+  }
+  return text.empty() ? "No applications are running.\n" : text;
+}
+
+ToolAnswer listApps(JSON result, const JSON&, const McpOptions& options) {
+  JSON::Array apps;
+  for (const JSON& app : *result.find("apps")->asArray()) {
+    JSON entry = app;
+    entry.asObject()->erase("icon");
+    const std::string id = stringOr(app, "bundleId");
+    entry.set("allowed", std::ranges::find(options.allowed, id) != options.allowed.end());
+    apps.push_back(std::move(entry));
+  }
+  JSON list = JSON::object({{"apps", std::move(apps)}});
+  return {listAppsText(*list.find("apps")), list, std::nullopt};
+}
+
+ToolAnswer resultAsText(JSON result, const JSON&, const McpOptions&) { return {result.write(), result, std::nullopt}; }
+
+ToolAnswer opened(JSON result, const JSON&, const McpOptions&) {
+  return {"Opened " + appName(result.find("app")) + ".", result, std::nullopt};
+}
+
+ToolAnswer reading(JSON result, const JSON&, const McpOptions&) {
+  std::string text = stringOr(result, "outline", stringOr(result, "text"));
+  if (const JSON* truncated = result.find("truncated"); truncated && truncated->asBool() == true) {
+    text += "\n(cut short: pass a larger maxChars, or mode text)";
+  }
+  JSON::Object& members = *result.asObject();
+  members.erase("outline");
+  members.erase("text");
+  return {text, result, std::nullopt};
+}
+
+ToolAnswer screenshot(JSON result, const JSON&, const McpOptions&) {
+  std::optional<ScreenshotRecord> record = recordFrom(result);
+  std::string text = "Screenshot.";
+  if (record) {
+    const Rect& b = record->bounds;
+    text = "Screenshot of display " + std::to_string(record->displayId) + ", " + std::to_string(record->capturedW) +
+           "x" + std::to_string(record->capturedH) + " pixels showing the screen area x " + decimal(b.x) + " to " +
+           decimal(b.maxX()) + ", y " + decimal(b.y) + " to " + decimal(b.maxY()) + " (1 pixel = " +
+           decimal(b.width / static_cast<double>(record->capturedW)) +
+           " screen points). Only allowed applications are drawn. Pass pixels of this image as x, y to click, "
+           "scroll, drag and inspect.";
+  }
+  if (const JSON* app = result.find("app")) text += " Front allowed app: " + appName(app) + ".";
+  // No structured result: some hosts drop the image when there is one.
+  return {text, std::nullopt, stringOr(result, "png")};
+}
+
+ToolAnswer clicked(JSON result, const JSON&, const McpOptions&) {
+  return {"Clicked " + stringOr(result, "kind", "the point") + ".", result, std::nullopt};
+}
+
+ToolAnswer typed(JSON result, const JSON&, const McpOptions&) {
+  return {"Typed " + result.find("chars")->write() + " characters.", result, std::nullopt};
+}
+
+ToolAnswer pressed(JSON, const JSON&, const McpOptions&) { return {"Pressed the key.", std::nullopt, std::nullopt}; }
+
+ToolAnswer scrolled(JSON result, const JSON&, const McpOptions&) { return {"Scrolled.", result, std::nullopt}; }
+
+ToolAnswer dragged(JSON, const JSON&, const McpOptions&) { return {"Dragged.", std::nullopt, std::nullopt}; }
+
+ToolAnswer desktopNow(JSON result, const JSON&, const McpOptions&) { return {"The desktop now.", result, std::nullopt}; }
+
+constexpr char apps[] = "apps";
+constexpr char facts[] = "facts";
+
+}  // namespace
+
+const std::vector<Tool>& toolTable() {
+  static const std::vector<Tool> table = {
+      {"list_apps", false,
+       R"({"title": "List apps",
+        "description": "Lists the running applications with their bundle ids, which one is in front, and whether this server may use each (allowed).",
+        "inputSchema": {"type": "object", "properties": {}, "additionalProperties": false},
+        "annotations": {"readOnlyHint": true, "destructiveHint": false, "idempotentHint": true, "openWorldHint": false}})",
+       noParams<apps>, listApps},
+      {"app_info", true,
+       R"({"title": "App info",
+        "description": "Describes one allowed application: whether it runs, its name, path and windows.",
+        "inputSchema": {"type": "object", "properties": {
+            "app": {"type": "string", "minLength": 1, "description": "Bundle id of an allowed application."}},
+          "required": ["app"], "additionalProperties": false},
+        "annotations": {"readOnlyHint": true, "destructiveHint": false, "idempotentHint": true, "openWorldHint": false}})",
+       planAppInfo, resultAsText},
+      {"open_app", true,
+       R"({"title": "Open app",
+        "description": "Opens an allowed application, or brings it to the front when it already runs.",
+        "inputSchema": {"type": "object", "properties": {
+            "app": {"type": "string", "minLength": 1, "description": "Bundle id of an allowed application."}},
+          "required": ["app"], "additionalProperties": false},
+        "annotations": {"readOnlyHint": false, "destructiveHint": false, "idempotentHint": true, "openWorldHint": false}})",
+       planOpen, opened},
+      {"read_window", true,
+       R"({"title": "Read window",
+        "description": "Reads the front window of an allowed application as an outline in which every actionable element carries [ref=N], or as plain text. Refs stay valid until the next read_window.",
+        "inputSchema": {"type": "object", "properties": {
+            "app": {"type": "string", "minLength": 1, "description": "Bundle id of an allowed application; default: the allowed application in front."},
+            "mode": {"type": "string", "enum": ["outline", "text"], "description": "outline (default, with refs) or text."},
+            "maxChars": {"type": "integer", "minimum": 1, "maximum": 200000, "description": "Longest answer in characters; default 20000."}},
+          "additionalProperties": false},
+        "annotations": {"readOnlyHint": true, "destructiveHint": false, "idempotentHint": true, "openWorldHint": false}})",
+       planRead, reading},
+      {"screenshot", true,
+       R"({"title": "Screenshot",
+        "description": "A PNG of the display that shows the allowed application in front; only allowed applications are drawn. x and y of click, scroll, drag and inspect are pixels of the latest screenshot.",
+        "inputSchema": {"type": "object", "properties": {
+            "app": {"type": "string", "minLength": 1, "description": "Bundle id of an allowed application to show; default: all allowed applications."},
+            "maxEdge": {"type": "integer", "minimum": 200, "maximum": 1999, "description": "Longest side in pixels; default 1568."}},
+          "additionalProperties": false},
+        "annotations": {"readOnlyHint": true, "destructiveHint": false, "idempotentHint": false, "openWorldHint": false}})",
+       planCapture, screenshot},
+      {"inspect", true,
+       R"({"title": "Inspect element",
+        "description": "Describes one element: by ref from read_window, at screenshot pixels x and y, or the focused one.",
+        "inputSchema": {"type": "object", "properties": {
+            "ref": {"type": "integer", "minimum": 1, "description": "A ref from the latest read_window."},
+            "x": {"type": "number", "description": "Pixel column in the latest screenshot."},
+            "y": {"type": "number", "description": "Pixel row in the latest screenshot."},
+            "focused": {"type": "boolean", "description": "true: the element with the keyboard focus."}},
+          "additionalProperties": false},
+        "annotations": {"readOnlyHint": true, "destructiveHint": false, "idempotentHint": true, "openWorldHint": false}})",
+       planInspect, resultAsText},
+      {"click", true,
+       R"({"title": "Click",
+        "description": "Clicks an element by ref from read_window, or the screenshot pixel x, y.",
+        "inputSchema": {"type": "object", "properties": {
+            "ref": {"type": "integer", "minimum": 1, "description": "A ref from the latest read_window."},
+            "x": {"type": "number", "description": "Pixel column in the latest screenshot."},
+            "y": {"type": "number", "description": "Pixel row in the latest screenshot."},
+            "button": {"type": "string", "enum": ["left", "right"], "description": "Default left."},
+            "count": {"type": "integer", "minimum": 1, "maximum": 3, "description": "2 for a double click; default 1."}},
+          "additionalProperties": false},
+        "annotations": {"readOnlyHint": false, "destructiveHint": true, "idempotentHint": false, "openWorldHint": true}})",
+       planClick, clicked},
+      {"type_text", true,
+       R"({"title": "Type text",
+        "description": "Types text exactly as given into the focused element, or into the element ref first focuses. Line breaks press Return.",
+        "inputSchema": {"type": "object", "properties": {
+            "text": {"type": "string", "description": "The text to type."},
+            "ref": {"type": "integer", "minimum": 1, "description": "A text field ref from the latest read_window."},
+            "submit": {"type": "boolean", "description": "true: press Return afterwards."}},
+          "required": ["text"], "additionalProperties": false},
+        "annotations": {"readOnlyHint": false, "destructiveHint": true, "idempotentHint": false, "openWorldHint": true}})",
+       planType, typed},
+      {"press_key", true,
+       R"({"title": "Press key",
+        "description": "Presses one key or combination, such as return, escape, tab, down, cmd+s or ctrl+shift+t.",
+        "inputSchema": {"type": "object", "properties": {
+            "key": {"type": "string", "minLength": 1, "description": "Modifiers and a key joined by +."}},
+          "required": ["key"], "additionalProperties": false},
+        "annotations": {"readOnlyHint": false, "destructiveHint": true, "idempotentHint": false, "openWorldHint": true}})",
+       planKey, pressed},
+      {"scroll", true,
+       R"({"title": "Scroll",
+        "description": "Scrolls at an element by ref, at screenshot pixels x, y, or where the pointer is.",
+        "inputSchema": {"type": "object", "properties": {
+            "direction": {"type": "string", "enum": ["up", "down", "left", "right"]},
+            "ref": {"type": "integer", "minimum": 1, "description": "A ref from the latest read_window."},
+            "x": {"type": "number", "description": "Pixel column in the latest screenshot."},
+            "y": {"type": "number", "description": "Pixel row in the latest screenshot."},
+            "amount": {"type": "integer", "minimum": 1, "maximum": 100, "description": "Lines; default most of a page."}},
+          "required": ["direction"], "additionalProperties": false},
+        "annotations": {"readOnlyHint": false, "destructiveHint": false, "idempotentHint": false, "openWorldHint": true}})",
+       planScroll, scrolled},
+      {"drag", true,
+       R"({"title": "Drag",
+        "description": "Drags with the left button from one screenshot pixel to another.",
+        "inputSchema": {"type": "object", "properties": {
+            "from": {"type": "object", "properties": {"x": {"type": "number"}, "y": {"type": "number"}},
+                     "required": ["x", "y"], "additionalProperties": false, "description": "Start, in screenshot pixels."},
+            "to": {"type": "object", "properties": {"x": {"type": "number"}, "y": {"type": "number"}},
+                   "required": ["x", "y"], "additionalProperties": false, "description": "End, in screenshot pixels."}},
+          "required": ["from", "to"], "additionalProperties": false},
+        "annotations": {"readOnlyHint": false, "destructiveHint": true, "idempotentHint": false, "openWorldHint": true}})",
+       planDrag, dragged},
+      {"desktop_state", false,
+       R"({"title": "Desktop state",
+        "description": "What the desktop looks like now: front app and window, pointer, displays, lock state, secure input, permissions, and how long ago a person last used the computer.",
+        "inputSchema": {"type": "object", "properties": {}, "additionalProperties": false},
+        "annotations": {"readOnlyHint": true, "destructiveHint": false, "idempotentHint": true, "openWorldHint": false}})",
+       noParams<facts>, desktopNow},
+  };
+  return table;
+}
+
+const Tool* findTool(std::string_view name) {
+  const std::vector<Tool>& table = toolTable();
+  auto row = std::ranges::find(table, name, &Tool::name);
+  return row == table.end() ? nullptr : &*row;
+}
+
+void Planner::copy(std::string_view key, std::optional<JSON> fallback, std::string_view as) {
+  const JSON* value = arguments.find(key);
+  if (!value && !fallback) return;
+  call.params.insert_or_assign(std::string(as.empty() ? key : as), value ? *value : std::move(*fallback));
+}
+
+std::optional<std::string> Planner::copyPixels(std::string_view key) {
+  if (!screenshot) {
+    return "no screenshot yet: x and y are pixels of the latest screenshot, so call screenshot first";
+  }
+  const JSON& at = key.empty() ? arguments : *arguments.find(key);
+  const double x = *at.find("x")->asDouble();
+  const double y = *at.find("y")->asDouble();
+  if (x < 0 || y < 0 || x >= static_cast<double>(screenshot->capturedW) ||
+      y >= static_cast<double>(screenshot->capturedH)) {
+    return std::string(key.empty() ? "x, y" : key) + " is outside the latest screenshot, which is " +
+           std::to_string(screenshot->capturedW) + "x" + std::to_string(screenshot->capturedH) +
+           " pixels: use pixels inside it, or take a new screenshot";
+  }
+  const Point point = pointFromPixels(*screenshot, x, y);
+  if (key.empty()) {
+    call.params.insert_or_assign("x", point.x);
+    call.params.insert_or_assign("y", point.y);
+  } else {
+    call.params.insert_or_assign(std::string(key), toJSON(point));
+  }
+  call.layoutHash = screenshot->layoutHash;
+  return std::nullopt;
+}
+
+}  // namespace quorl
