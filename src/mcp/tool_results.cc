@@ -14,6 +14,19 @@ constexpr double personRecentSec = 5;
 
 JSON textBlock(std::string text) { return JSON::object({{"type", "text"}, {"text", std::move(text)}}); }
 
+// A CallToolResult. Several hosts give the model structuredContent instead of the content
+// whenever it is there, so structured data carries the whole text as well.
+JSON resultOf(std::string text, bool isError, std::optional<JSON> data, const std::optional<JSON>& facts,
+              std::optional<std::string> png = std::nullopt) {
+  JSON::Array content{textBlock(text)};
+  if (png) content.push_back(JSON::object({{"type", "image"}, {"data", std::move(*png)}, {"mimeType", "image/png"}}));
+  JSON result = JSON::object({{"content", JSON(std::move(content))}});
+  if (isError) result.set("isError", true);
+  if (data) result.set("structuredContent", std::move(data->set("text", std::move(text))));
+  if (facts) result.set("_meta", JSON::object({{std::string(factsMetaKey), *facts}}));
+  return result;
+}
+
 // What to do after each kind of failure.
 std::string nextStep(const HelperError& error, const std::optional<JSON>& refusal) {
   using Code = HelperError::Code;
@@ -84,29 +97,22 @@ std::string factsSummary(const JSON& facts) {
   return line;
 }
 
-JSON errorResult(std::string text, const std::optional<JSON>& facts) {
+JSON errorResult(std::string text, const std::optional<JSON>& facts, std::optional<JSON> data) {
   if (facts) text += "\n" + factsSummary(*facts);
-  JSON result = JSON::object({{"content", JSON::array({textBlock(std::move(text))})}, {"isError", true}});
-  if (facts) result.set("_meta", JSON::object({{std::string(factsMetaKey), *facts}}));
-  return result;
+  return resultOf(std::move(text), true, std::move(data), facts);
 }
 
 JSON toolResult(std::string_view tool, const JSON& arguments, const Response& response, const McpOptions& options) {
-  const std::string summary = response.facts ? "\n" + factsSummary(*response.facts) : "";
   if (const auto* failure = std::get_if<Response::Error>(&response.outcome)) {
-    JSON answer = errorResult(std::string(wireString(failure->error.code)) + ": " + failure->error.message +
-                                  ". Next: " + nextStep(failure->error, failure->refusal) + ".",
-                              response.facts);
-    if (failure->refusal) answer.set("structuredContent", JSON::object({{"refusal", *failure->refusal}}));
-    return answer;
+    std::optional<JSON> data;
+    if (failure->refusal) data = JSON::object({{"refusal", *failure->refusal}});
+    return errorResult(std::string(wireString(failure->error.code)) + ": " + failure->error.message +
+                           ". Next: " + nextStep(failure->error, failure->refusal) + ".",
+                       response.facts, std::move(data));
   }
   ToolAnswer said = findTool(tool)->answer(std::get<Response::Ok>(response.outcome).result, arguments, options);
-  JSON::Array content{textBlock(said.text + summary)};
-  if (said.png) content.push_back(JSON::object({{"type", "image"}, {"data", std::move(*said.png)}, {"mimeType", "image/png"}}));
-  JSON answer = JSON::object({{"content", JSON(std::move(content))}});
-  if (said.data) answer.set("structuredContent", std::move(*said.data));
-  if (response.facts) answer.set("_meta", JSON::object({{std::string(factsMetaKey), *response.facts}}));
-  return answer;
+  const std::string summary = response.facts ? "\n" + factsSummary(*response.facts) : "";
+  return resultOf(said.text + summary, false, std::move(said.data), response.facts, std::move(said.png));
 }
 
 }  // namespace quorl

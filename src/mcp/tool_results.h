@@ -1,7 +1,8 @@
 #pragma once
 
 // How the engine's answer to a tool call reads to the model: text first, a one-line summary of
-// the desktop at the end of every text, and the full facts under our key in _meta.
+// the desktop at the end of every text, and the full facts under our key in _meta. Where a result
+// has structured data, it carries the same text under "text": some hosts show only that.
 
 #include <optional>
 #include <string>
@@ -18,9 +19,9 @@ inline constexpr std::string_view factsMetaKey = "computer.quorl/facts";
 
 // The CallToolResult of the response to a call of `tool` with these arguments.
 JSON toolResult(std::string_view tool, const JSON& arguments, const Response& response, const McpOptions& options);
-// An isError result with this text, for calls the face refuses itself, with the facts line and
+// An isError result with this text and, when given, structured data; with the facts line and
 // _meta of the snapshot when there is one.
-JSON errorResult(std::string text, const std::optional<JSON>& facts);
+JSON errorResult(std::string text, const std::optional<JSON>& facts, std::optional<JSON> data = std::nullopt);
 // Pieces of the results' text: a string member or the fallback, a number with one decimal, and
 // "Name (bundle id)" of an application object.
 std::string stringOr(const JSON& object, std::string_view key, std::string fallback = "");

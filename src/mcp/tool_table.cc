@@ -130,10 +130,8 @@ ToolAnswer reading(JSON result, const JSON&, const McpOptions&) {
   if (const JSON* truncated = result.find("truncated"); truncated && truncated->asBool() == true) {
     text += "\n(cut short: pass a larger maxChars, or mode text)";
   }
-  JSON::Object& members = *result.asObject();
-  members.erase("outline");
-  members.erase("text");
-  return {text, result, std::nullopt};
+  // The text is the whole answer: no structured copy of the outline.
+  return {text, std::nullopt, std::nullopt};
 }
 
 ToolAnswer screenshot(JSON result, const JSON&, const McpOptions&) {

@@ -219,7 +219,8 @@ TEST(McpServer, ReadClickAndTypeGoThroughTheEngine) {
   const JSON read = s.call("read_window", "{}");
   const std::string outline = text(read);
   EXPECT_NE(outline.find("\"Remember me\""), std::string::npos) << outline;
-  EXPECT_EQ(read.find("result")->find("structuredContent")->find("outline"), nullptr);
+  // The outline is the whole answer: no structured copy that a host could show instead.
+  EXPECT_EQ(read.find("result")->find("structuredContent"), nullptr);
   EXPECT_TRUE(read.find("result")->find("_meta")->find("computer.quorl/facts")->find("layoutHash"));
 
   const size_t line = outline.find("\"Remember me\"");

@@ -218,6 +218,9 @@ TEST(McpResults, FailuresAreErrorResultsWithCodeMessageAndNextStep) {
     for (const std::string& phrase : c.phrases) EXPECT_NE(text.find(phrase), std::string::npos) << text;
     EXPECT_NE(text.find("\nDesktop: "), std::string::npos) << text;
     EXPECT_EQ(*result.find("_meta")->find(factsMetaKey), facts);
+    // Hosts that show only structuredContent read the same text there.
+    if (const JSON* structured = result.find("structuredContent")) EXPECT_EQ(*structured->find("text"), JSON(text));
+    EXPECT_EQ(result.find("structuredContent") != nullptr, c.error.refusal.has_value());
   }
 }
 
@@ -241,10 +244,11 @@ TEST(McpResults, ListAppsMarksAllowedAndDropsIcons) {
       R"({"apps":[{"bundleId":"com.example.Notes","name":"Notes","active":true,"hidden":false,"icon":"data:"},
                   {"bundleId":"com.example.Mail","name":"Mail","active":false,"hidden":false}]})");
   const JSON result = toolResult("list_apps", JSON::object(), Response{1, Response::Ok{apps}, JSON::object()}, notesOnly);
-  EXPECT_EQ(result.find("structuredContent")->write(),
-            R"({"apps":[{"active":true,"allowed":true,"bundleId":"com.example.Notes","hidden":false,"name":"Notes"},)"
-            R"({"active":false,"allowed":false,"bundleId":"com.example.Mail","hidden":false,"name":"Mail"}]})");
+  EXPECT_EQ(result.find("structuredContent")->find("apps")->write(),
+            R"([{"active":true,"allowed":true,"bundleId":"com.example.Notes","hidden":false,"name":"Notes"},)"
+            R"({"active":false,"allowed":false,"bundleId":"com.example.Mail","hidden":false,"name":"Mail"}])");
   const std::string text = *result.find("content")->asArray()->at(0).find("text")->asString();
+  EXPECT_EQ(*result.find("structuredContent")->find("text"), JSON(text));
   EXPECT_EQ(text.substr(0, text.find("\nDesktop")),
             "- Notes (com.example.Notes), in front, allowed\n- Mail (com.example.Mail), not allowed\n");
 }
