@@ -185,9 +185,6 @@ void McpServer::callTool(const JSON& id, const JSON& params, bool stateless) {
   } catch (const UnknownTool& error) {
     writeError(id, invalidParams, std::string("Invalid params: ") + error.what());
     return;
-  } catch (const ArgumentError& error) {
-    writeError(id, invalidParams, std::string("Invalid params: ") + error.what());
-    return;
   }
   if (std::string* refusal = std::get_if<std::string>(&plan)) {
     // Through the queue all the same, for the facts that every result ends with.

@@ -50,7 +50,7 @@ Plan planInspect(Planner& p) {
 }
 
 Plan planClick(Planner& p) {
-  if (p.has("ref") == p.has("x")) throw ArgumentError("click takes ref, or x and y");
+  if (p.has("ref") == p.has("x")) throw ArgumentError("click takes ref, or x and y, not both");
   p.call.cmd = "click";
   p.copy("ref");
   p.copy("button");
@@ -211,7 +211,7 @@ const std::vector<Tool>& toolTable() {
         "description": "A PNG of the display that shows the allowed application in front; only allowed applications are drawn. x and y of click, scroll, drag and inspect are pixels of the latest screenshot.",
         "inputSchema": {"type": "object", "properties": {
             "app": {"type": "string", "minLength": 1, "description": "Bundle id of an allowed application to show; default: all allowed applications."},
-            "maxEdge": {"type": "integer", "minimum": 200, "maximum": 1999, "description": "Longest side in pixels; default 1568."}},
+            "maxEdge": {"type": "integer", "minimum": 200, "maximum": 1999, "description": "Longest side of the image in pixels; default 1568."}},
           "additionalProperties": false},
         "annotations": {"readOnlyHint": true, "destructiveHint": false, "idempotentHint": false, "openWorldHint": false}})",
        planCapture, screenshot},
@@ -219,10 +219,10 @@ const std::vector<Tool>& toolTable() {
        R"({"title": "Inspect element",
         "description": "Describes one element: by ref from read_window, at screenshot pixels x and y, or the focused one.",
         "inputSchema": {"type": "object", "properties": {
-            "ref": {"type": "integer", "minimum": 1, "description": "A ref from the latest read_window."},
-            "x": {"type": "number", "description": "Pixel column in the latest screenshot."},
-            "y": {"type": "number", "description": "Pixel row in the latest screenshot."},
-            "focused": {"type": "boolean", "description": "true: the element with the keyboard focus."}},
+            "ref": {"type": "integer", "minimum": 1, "description": "A ref from the latest read_window. Give exactly one of ref, x with y, or focused."},
+            "x": {"type": "number", "description": "Column in pixels of the latest screenshot, counted from its left edge; needs y. Give exactly one of ref, x with y, or focused."},
+            "y": {"type": "number", "description": "Row in pixels of the latest screenshot, counted from its top edge; needs x."},
+            "focused": {"type": "boolean", "description": "true: the element with the keyboard focus. Give exactly one of ref, x with y, or focused."}},
           "additionalProperties": false},
         "annotations": {"readOnlyHint": true, "destructiveHint": false, "idempotentHint": true, "openWorldHint": false}})",
        planInspect, resultAsText},
@@ -230,11 +230,11 @@ const std::vector<Tool>& toolTable() {
        R"({"title": "Click",
         "description": "Clicks an element by ref from read_window, or the screenshot pixel x, y.",
         "inputSchema": {"type": "object", "properties": {
-            "ref": {"type": "integer", "minimum": 1, "description": "A ref from the latest read_window."},
-            "x": {"type": "number", "description": "Pixel column in the latest screenshot."},
-            "y": {"type": "number", "description": "Pixel row in the latest screenshot."},
-            "button": {"type": "string", "enum": ["left", "right"], "description": "Default left."},
-            "count": {"type": "integer", "minimum": 1, "maximum": 3, "description": "2 for a double click; default 1."}},
+            "ref": {"type": "integer", "minimum": 1, "description": "A ref from the latest read_window. Give ref, or x with y, not both."},
+            "x": {"type": "number", "description": "Column in pixels of the latest screenshot, counted from its left edge; needs y. Give ref, or x with y, not both."},
+            "y": {"type": "number", "description": "Row in pixels of the latest screenshot, counted from its top edge; needs x."},
+            "button": {"type": "string", "enum": ["left", "right"], "description": "Mouse button; default left."},
+            "count": {"type": "integer", "minimum": 1, "maximum": 3, "description": "Number of clicks: 2 for a double click; default 1."}},
           "additionalProperties": false},
         "annotations": {"readOnlyHint": false, "destructiveHint": true, "idempotentHint": false, "openWorldHint": true}})",
        planClick, clicked},
@@ -242,9 +242,9 @@ const std::vector<Tool>& toolTable() {
        R"({"title": "Type text",
         "description": "Types text exactly as given into the focused element, or into the element ref first focuses. Line breaks press Return.",
         "inputSchema": {"type": "object", "properties": {
-            "text": {"type": "string", "description": "The text to type."},
-            "ref": {"type": "integer", "minimum": 1, "description": "A text field ref from the latest read_window."},
-            "submit": {"type": "boolean", "description": "true: press Return afterwards."}},
+            "text": {"type": "string", "description": "The text to type, as Unicode characters."},
+            "ref": {"type": "integer", "minimum": 1, "description": "A text field ref from the latest read_window; default: the focused element."},
+            "submit": {"type": "boolean", "description": "true: press Return afterwards; default false."}},
           "required": ["text"], "additionalProperties": false},
         "annotations": {"readOnlyHint": false, "destructiveHint": true, "idempotentHint": false, "openWorldHint": true}})",
        planType, typed},
@@ -260,11 +260,11 @@ const std::vector<Tool>& toolTable() {
        R"({"title": "Scroll",
         "description": "Scrolls at an element by ref, at screenshot pixels x, y, or where the pointer is.",
         "inputSchema": {"type": "object", "properties": {
-            "direction": {"type": "string", "enum": ["up", "down", "left", "right"]},
-            "ref": {"type": "integer", "minimum": 1, "description": "A ref from the latest read_window."},
-            "x": {"type": "number", "description": "Pixel column in the latest screenshot."},
-            "y": {"type": "number", "description": "Pixel row in the latest screenshot."},
-            "amount": {"type": "integer", "minimum": 1, "maximum": 100, "description": "Lines; default most of a page."}},
+            "direction": {"type": "string", "enum": ["up", "down", "left", "right"], "description": "Which way the content moves into view."},
+            "ref": {"type": "integer", "minimum": 1, "description": "A ref from the latest read_window to scroll at. Give ref, or x with y, or neither (where the pointer is), not both."},
+            "x": {"type": "number", "description": "Column in pixels of the latest screenshot, counted from its left edge; needs y. Not together with ref."},
+            "y": {"type": "number", "description": "Row in pixels of the latest screenshot, counted from its top edge; needs x."},
+            "amount": {"type": "integer", "minimum": 1, "maximum": 100, "description": "Distance in lines of text; default most of a page."}},
           "required": ["direction"], "additionalProperties": false},
         "annotations": {"readOnlyHint": false, "destructiveHint": false, "idempotentHint": false, "openWorldHint": true}})",
        planScroll, scrolled},
@@ -272,10 +272,10 @@ const std::vector<Tool>& toolTable() {
        R"({"title": "Drag",
         "description": "Drags with the left button from one screenshot pixel to another.",
         "inputSchema": {"type": "object", "properties": {
-            "from": {"type": "object", "properties": {"x": {"type": "number"}, "y": {"type": "number"}},
-                     "required": ["x", "y"], "additionalProperties": false, "description": "Start, in screenshot pixels."},
-            "to": {"type": "object", "properties": {"x": {"type": "number"}, "y": {"type": "number"}},
-                   "required": ["x", "y"], "additionalProperties": false, "description": "End, in screenshot pixels."}},
+            "from": {"type": "object", "properties": {"x": {"type": "number", "description": "Column in pixels, from the left edge."}, "y": {"type": "number", "description": "Row in pixels, from the top edge."}},
+                     "required": ["x", "y"], "additionalProperties": false, "description": "Where the drag starts, in pixels of the latest screenshot."},
+            "to": {"type": "object", "properties": {"x": {"type": "number", "description": "Column in pixels, from the left edge."}, "y": {"type": "number", "description": "Row in pixels, from the top edge."}},
+                   "required": ["x", "y"], "additionalProperties": false, "description": "Where the drag ends, in pixels of the latest screenshot."}},
           "required": ["from", "to"], "additionalProperties": false},
         "annotations": {"readOnlyHint": false, "destructiveHint": true, "idempotentHint": false, "openWorldHint": true}})",
        planDrag, dragged},

@@ -114,12 +114,15 @@ const JSON::Array& toolDefinitions() {
   return definitions;
 }
 
-CallPlan planCall(std::string_view name, const JSON& arguments, const McpOptions& options,
+namespace {
+
+// The plan of a call whose arguments keep to the tool's rules; throws ArgumentError otherwise.
+CallPlan planCallOrThrow(std::string_view name, const JSON& arguments, const McpOptions& options,
                   const std::optional<ScreenshotRecord>& screenshot) {
   const Tool* tool = findTool(name);
   if (!tool) throw UnknownTool("unknown tool " + std::string(name));
   checkArguments(*toolDefinitions()[static_cast<size_t>(tool - toolTable().data())].find("inputSchema"), arguments);
-  if ((arguments.find("x") == nullptr) != (arguments.find("y") == nullptr)) throw ArgumentError("x and y go together");
+  if ((arguments.find("x") == nullptr) != (arguments.find("y") == nullptr)) throw ArgumentError("x and y go together: give both or neither");
 
   Planner planner{arguments, screenshot, {}};
   JSON::Object& params = planner.call.params;
@@ -138,6 +141,17 @@ CallPlan planCall(std::string_view name, const JSON& arguments, const McpOptions
   }
   if (std::optional<std::string> problem = tool->plan(planner)) return *problem;
   return std::move(planner.call);
+}
+
+}  // namespace
+
+CallPlan planCall(std::string_view name, const JSON& arguments, const McpOptions& options,
+                  const std::optional<ScreenshotRecord>& screenshot) {
+  try {
+    return planCallOrThrow(name, arguments, options, screenshot);
+  } catch (const ArgumentError& error) {
+    return std::string("bad_request: ") + error.what() + ". Next: correct the arguments and call again.";
+  }
 }
 
 }  // namespace quorl

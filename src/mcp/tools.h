@@ -32,11 +32,12 @@ inline constexpr int64_t screenshotMaxPngBytes = 750'000;
 const JSON::Array& toolDefinitions();
 
 // What a tool call becomes: a command to queue, or at once an error result whose text tells
-// the model what to do (an application that is not allowed, pixels without a screenshot).
+// the model what to do (arguments that break a rule, an application that is not allowed, pixels
+// without a screenshot).
 using CallPlan = std::variant<PlannedCall, std::string>;
 
-// Throws UnknownTool, or ArgumentError for arguments the tool's rules refuse. `screenshot` is the
-// record of the latest screenshot, if any.
+// Throws UnknownTool for a name no tool has. `screenshot` is the record of the latest screenshot,
+// if any.
 CallPlan planCall(std::string_view tool, const JSON& arguments, const McpOptions& options,
                   const std::optional<ScreenshotRecord>& screenshot);
 

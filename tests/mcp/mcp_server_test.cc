@@ -129,7 +129,6 @@ TEST(McpServer, JsonRpcErrorsCarryTheirCodes) {
       {R"({"jsonrpc":"2.0","id":2,"method":7})", -32600, 2},
       {R"({"jsonrpc":"2.0","id":3,"method":"resources/list"})", -32601, 3},
       {R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"format_disk"}})", -32602, 4},
-      {R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"click","arguments":{"ref":"1"}}})", -32602, 5},
       {R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":[]})", -32602, 6},
   };
   for (const Case& c : cases) {
@@ -141,6 +140,15 @@ TEST(McpServer, JsonRpcErrorsCarryTheirCodes) {
   EXPECT_TRUE(s.exchange(R"({"jsonrpc":"2.0","method":"notifications/initialized"})").empty());
   EXPECT_TRUE(s.exchange(R"({"jsonrpc":"2.0","method":"notifications/whatever","params":{}})").empty());
   EXPECT_TRUE(s.exchange(R"({"jsonrpc":"2.0","id":9,"result":{}})").empty());
+}
+
+TEST(McpServer, ArgumentsOutsideTheSchemaAreErrorResultsTheModelReads) {
+  Server s;
+  s.initialize();
+  const JSON answer = s.call("click", R"({"ref":"1"})");
+  EXPECT_EQ(*answer.find("result")->find("isError"), JSON(true)) << answer.write();
+  EXPECT_NE(text(answer).find("arguments.ref must be an integer"), std::string::npos) << text(answer);
+  EXPECT_NE(text(answer).find("\nDesktop: front app Notes"), std::string::npos) << text(answer);
 }
 
 TEST(McpServer, InitializeNegotiatesTheHandshakeVersion) {

@@ -34,21 +34,21 @@ TEST(McpTools, ListIsFixedAndEverySchemaIsClosed) {
                                              "desktop_state"}));
 }
 
-TEST(McpTools, UnknownToolsAndArgumentsOutsideTheRulesAreRefused) {
+TEST(McpTools, ArgumentsOutsideTheRulesAreErrorsNamingTheArgumentAndTheRule) {
+  EXPECT_THROW(planCall("nope", JSON::object(), notesOnly, wideScreenshot()), UnknownTool);
   struct Case {
     std::string tool;
     std::string arguments;
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"nope", "{}", "unknown tool nope"},
       {"click", R"({"ref":1,"allowedBundleIds":["x"]})", "arguments has an unknown member allowedBundleIds"},
       {"click", R"({"ref":1.5})", "arguments.ref must be an integer"},
       {"click", R"({"ref":0})", "arguments.ref must be at least 1"},
       {"click", R"({"ref":1,"button":"middle"})", "arguments.button must be one of left, right"},
-      {"click", "{}", "click takes ref, or x and y"},
-      {"click", R"({"ref":2,"x":1,"y":1})", "click takes ref, or x and y"},
-      {"click", R"({"x":1})", "x and y go together"},
+      {"click", "{}", "click takes ref, or x and y, not both"},
+      {"click", R"({"ref":2,"x":1,"y":1})", "click takes ref, or x and y, not both"},
+      {"click", R"({"x":1})", "x and y go together: give both or neither"},
       {"type_text", "{}", "arguments.text is required"},
       {"type_text", R"({"text":7})", "arguments.text must be a string"},
       {"read_window", R"({"mode":"html"})", "arguments.mode must be one of outline, text"},
@@ -59,11 +59,25 @@ TEST(McpTools, UnknownToolsAndArgumentsOutsideTheRulesAreRefused) {
       {"desktop_state", "[]", "arguments must be an object"},
   };
   for (const Case& c : cases) {
-    try {
-      planCall(c.tool, JSON::parse(c.arguments), notesOnly, wideScreenshot());
-      ADD_FAILURE() << c.tool << " " << c.arguments << " was accepted";
-    } catch (const std::runtime_error& error) {
-      EXPECT_EQ(error.what(), c.message) << c.tool << " " << c.arguments;
+    const CallPlan plan = planCall(c.tool, JSON::parse(c.arguments), notesOnly, wideScreenshot());
+    ASSERT_TRUE(std::holds_alternative<std::string>(plan)) << c.tool << " " << c.arguments << " was accepted";
+    EXPECT_EQ(std::get<std::string>(plan), "bad_request: " + c.message + ". Next: correct the arguments and call again.");
+  }
+}
+
+TEST(McpTools, EveryArgumentIsDescribedAndTheRulesBetweenThemAreStated) {
+  for (const JSON& tool : toolDefinitions()) {
+    const std::string name = *tool.find("name")->asString();
+    for (const auto& [key, property] : *tool.find("inputSchema")->find("properties")->asObject()) {
+      const JSON* description = property.find("description");
+      ASSERT_TRUE(description && description->isString()) << name << "." << key;
+      // Pixels and refs say what they count and which arguments they go with.
+      if (key == "x") EXPECT_NE(description->asString()->find("needs y"), std::string::npos) << name;
+      if (key == "y") EXPECT_NE(description->asString()->find("needs x"), std::string::npos) << name;
+      if (key == "x" || key == "y") EXPECT_NE(description->asString()->find("pixels"), std::string::npos) << name;
+      if (key == "ref" && tool.find("inputSchema")->find("properties")->find("x")) {
+        EXPECT_NE(description->asString()->find("x with y"), std::string::npos) << name;
+      }
     }
   }
 }

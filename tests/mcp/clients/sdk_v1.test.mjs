@@ -117,3 +117,17 @@ test('progress notifications arrive for a long type_text', async () => {
 test('an unknown tool is JSON-RPC error -32602', async () => {
   await assert.rejects(call('format_disk'), (error) => error.code === -32602);
 });
+
+test('arguments that break a rule come back as an error result naming the argument and the rule', async () => {
+  const cases = [
+    [{ ref: 'one' }, /arguments\.ref must be an integer/],
+    [{ x: 10 }, /x and y go together/],
+    [{ ref: 1, x: 1, y: 1 }, /click takes ref, or x and y, not both/],
+  ];
+  for (const [args, rule] of cases) {
+    const result = await call('click', args);
+    assert.equal(result.isError, true, JSON.stringify(args));
+    assert.match(textOf(result), rule);
+    assert.match(textOf(result), /Next: correct the arguments/);
+  }
+});
