@@ -37,7 +37,7 @@ namespace {
 constexpr const char* usage =
     "usage: quorl-computer [--simulate SCENE.json]\n"
     "       quorl-computer mcp [--allow BUNDLE_ID]... [--full-control BUNDLE_ID]... [--safe-only]\n"
-    "                          [--simulate SCENE.json]\n"
+    "                          [--display NAME] [--xauthority FILE] [--simulate SCENE.json]\n"
     "  Speaks JSON lines on standard input and output, serving the X11 desktop of $DISPLAY.\n"
     "  --simulate SCENE.json  serve the simulated desktop the scene file describes instead\n"
     "  mcp                    serve the Model Context Protocol instead; a wrong option shows its usage\n";
@@ -98,7 +98,10 @@ std::optional<quorl::McpOptions> mcpOptionsFrom(int argc, char** argv) {
     std::exit(2);
   }
   if (!options->scenePath) {
-    for (const std::string& line : quorl::adoptDesktopEnvironment()) std::fprintf(stderr, "quorl-computer mcp: %s\n", line.c_str());
+    if (options->display) ::setenv("DISPLAY", options->display->c_str(), 1);
+    if (options->xauthority) ::setenv("XAUTHORITY", options->xauthority->c_str(), 1);
+    options->environment = quorl::adoptDesktopEnvironment();
+    for (const std::string& line : options->environment) std::fprintf(stderr, "quorl-computer mcp: %s\n", line.c_str());
   }
   return options;
 }

@@ -192,8 +192,9 @@ void McpServer::callTool(const JSON& id, const JSON& params, bool stateless) {
     call.rpcId = id;
     call.tool = *name->asString();
     call.stateless = stateless;
-    enqueue(std::move(call), "facts", {}, [text = std::move(*refusal)](const Response& response) {
-      return errorResult(text, response.facts);
+    enqueue(std::move(call), "facts", {}, [this, text = std::move(*refusal)](const Response& response) {
+      const bool reachable = !response.facts || !displayUnreachable(*response.facts);
+      return errorResult(reachable ? text : displayUnreachableText(options_), response.facts);
     });
     return;
   }

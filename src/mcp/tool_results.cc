@@ -78,7 +78,23 @@ std::string appName(const JSON* app) {
   return stringOr(*app, "name") + " (" + stringOr(*app, "bundleId") + ")";
 }
 
+bool displayUnreachable(const JSON& facts) {
+  const JSON* displays = facts.find("displays");
+  return displays && displays->asArray() && displays->asArray()->empty();
+}
+
+std::string displayUnreachableText(const McpOptions& options) {
+  std::string found;
+  for (const std::string& line : options.environment) found += (found.empty() ? "" : "; ") + line;
+  return "failed: the display cannot be reached, so nothing on the desktop can be read or done" +
+         (found.empty() ? std::string() : " (" + found + ")") +
+         ". Next: ask the person to add DISPLAY and XAUTHORITY to this server's env in the host configuration, "
+         "for example \"env\": {\"DISPLAY\": \":0\", \"XAUTHORITY\": \"/run/user/1000/gdm/Xauthority\"}, or to start "
+         "it with --display and --xauthority, and to restart it.";
+}
+
 std::string factsSummary(const JSON& facts) {
+  if (displayUnreachable(facts)) return "Desktop: unknown, as the display cannot be reached.";
   std::string line = "Desktop: ";
   const JSON* front = facts.find("front");
   line += front ? "front app " + appName(front) : "no front app";
@@ -103,6 +119,9 @@ JSON errorResult(std::string text, const std::optional<JSON>& facts, std::option
 }
 
 JSON toolResult(std::string_view tool, const JSON& arguments, const Response& response, const McpOptions& options) {
+  if (response.facts && displayUnreachable(*response.facts)) {
+    return errorResult(displayUnreachableText(options), response.facts);
+  }
   if (const auto* failure = std::get_if<Response::Error>(&response.outcome)) {
     std::optional<JSON> data;
     if (failure->refusal) data = JSON::object({{"refusal", *failure->refusal}});

@@ -17,7 +17,8 @@ namespace quorl {
 // The _meta key of the facts snapshot on every tool result.
 inline constexpr std::string_view factsMetaKey = "computer.quorl/facts";
 
-// The CallToolResult of the response to a call of `tool` with these arguments.
+// The CallToolResult of the response to a call of `tool` with these arguments; an error naming
+// cause and fix while the display cannot be reached.
 JSON toolResult(std::string_view tool, const JSON& arguments, const Response& response, const McpOptions& options);
 // An isError result with this text and, when given, structured data; with the facts line and
 // _meta of the snapshot when there is one.
@@ -27,6 +28,10 @@ JSON errorResult(std::string text, const std::optional<JSON>& facts, std::option
 std::string stringOr(const JSON& object, std::string_view key, std::string fallback = "");
 std::string decimal(double value);
 std::string appName(const JSON* app);
+// Whether the facts say that no display can be reached (the backend could not open it).
+bool displayUnreachable(const JSON& facts);
+// The error text of every call while the display cannot be reached: what was found, and the fix.
+std::string displayUnreachableText(const McpOptions& options);
 // One line: front app and window, whether a person used the computer just now, lock state.
 std::string factsSummary(const JSON& facts);
 

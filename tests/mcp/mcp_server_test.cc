@@ -31,6 +31,7 @@ class Engine final : public RequestHandler {
     std::optional<JSON> facts = handler.facts();
     std::lock_guard lock(gateLock_);
     if (layoutHash_) facts->set("layoutHash", *layoutHash_);
+    if (displayLost_) facts->set("displays", JSON::array());
     return facts;
   }
 
@@ -40,6 +41,11 @@ class Engine final : public RequestHandler {
       holdTyping_ = hold;
     }
     gateChanged_.notify_all();
+  }
+  // The facts say what a backend says that cannot open its display: no displays.
+  void loseDisplay() {
+    std::lock_guard lock(gateLock_);
+    displayLost_ = true;
   }
   void changeLayoutHash(std::string hash) {
     std::lock_guard lock(gateLock_);
@@ -54,14 +60,21 @@ class Engine final : public RequestHandler {
   std::condition_variable gateChanged_;
   bool holdTyping_ = false;
   std::optional<std::string> layoutHash_;
+  bool displayLost_ = false;
 };
 
 constexpr std::string_view statelessMeta =
     R"("_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28","io.modelcontextprotocol/clientCapabilities":{}})";
 
+McpOptions notesOnly() {
+  McpOptions options;
+  options.allowed = {"com.example.Notes"};
+  return options;
+}
+
 class Server {
  public:
-  explicit Server(McpOptions options = {{"com.example.Notes"}, {}, false, std::nullopt})
+  explicit Server(McpOptions options = notesOnly())
       : server(engine, [this](std::string_view line) {
           std::lock_guard lock(linesLock_);
           lines_.emplace_back(line);
@@ -149,6 +162,25 @@ TEST(McpServer, ArgumentsOutsideTheSchemaAreErrorResultsTheModelReads) {
   EXPECT_EQ(*answer.find("result")->find("isError"), JSON(true)) << answer.write();
   EXPECT_NE(text(answer).find("arguments.ref must be an integer"), std::string::npos) << text(answer);
   EXPECT_NE(text(answer).find("\nDesktop: front app Notes"), std::string::npos) << text(answer);
+}
+
+TEST(McpServer, WithoutADisplayEveryToolSaysSoAndHowToFixIt) {
+  McpOptions options = notesOnly();
+  options.environment = {"DISPLAY=:9 (from the environment)", "XAUTHORITY is unset"};
+  Server s(options);
+  s.initialize();
+  s.engine.loseDisplay();
+  for (const auto& [tool, arguments] : std::vector<std::pair<std::string, std::string>>{
+           {"list_apps", "{}"}, {"desktop_state", "{}"}, {"read_window", "{}"}, {"click", R"({"ref":1})"},
+           {"read_window", R"({"app":"com.example.Mail"})"}}) {
+    const JSON answer = s.call(tool, arguments);
+    EXPECT_EQ(*answer.find("result")->find("isError"), JSON(true)) << tool << " " << answer.write();
+    for (const std::string phrase : {"the display cannot be reached", "(DISPLAY=:9 (from the environment); XAUTHORITY is unset)",
+                                     "add DISPLAY and XAUTHORITY to this server's env", "--display",
+                                     "\nDesktop: unknown, as the display cannot be reached."}) {
+      EXPECT_NE(text(answer).find(phrase), std::string::npos) << tool << ": " << text(answer);
+    }
+  }
 }
 
 TEST(McpServer, InitializeNegotiatesTheHandshakeVersion) {

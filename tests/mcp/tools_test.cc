@@ -12,7 +12,15 @@
 namespace quorl {
 namespace {
 
-const McpOptions notesOnly{{"com.example.Notes"}, {}, false, std::nullopt};
+McpOptions allowing(std::vector<std::string> allowed, std::vector<std::string> fullControl = {}, bool safeOnly = false) {
+  McpOptions options;
+  options.allowed = std::move(allowed);
+  options.fullControl = std::move(fullControl);
+  options.safeOnly = safeOnly;
+  return options;
+}
+
+const McpOptions notesOnly = allowing({"com.example.Notes"});
 
 // A 1920x1080 display right of the main one, captured at 1568x882.
 ScreenshotRecord wideScreenshot() {
@@ -72,18 +80,19 @@ TEST(McpTools, EveryArgumentIsDescribedAndTheRulesBetweenThemAreStated) {
       const JSON* description = property.find("description");
       ASSERT_TRUE(description && description->isString()) << name << "." << key;
       // Pixels and refs say what they count and which arguments they go with.
-      if (key == "x") EXPECT_NE(description->asString()->find("needs y"), std::string::npos) << name;
-      if (key == "y") EXPECT_NE(description->asString()->find("needs x"), std::string::npos) << name;
-      if (key == "x" || key == "y") EXPECT_NE(description->asString()->find("pixels"), std::string::npos) << name;
-      if (key == "ref" && tool.find("inputSchema")->find("properties")->find("x")) {
-        EXPECT_NE(description->asString()->find("x with y"), std::string::npos) << name;
-      }
+      const std::string& text = *description->asString();
+      const bool pixels = tool.find("inputSchema")->find("properties")->find("x") != nullptr;
+      const std::vector<std::string> needed = key == "x"   ? std::vector<std::string>{"needs y", "pixels"}
+                                              : key == "y" ? std::vector<std::string>{"needs x", "pixels"}
+                                              : key == "ref" && pixels ? std::vector<std::string>{"x with y"}
+                                                                       : std::vector<std::string>{};
+      for (const std::string& phrase : needed) EXPECT_NE(text.find(phrase), std::string::npos) << name << "." << key;
     }
   }
 }
 
 TEST(McpTools, CallsBecomeCommandsWithTheLaunchAllowList) {
-  const McpOptions safe{{"com.example.Notes", "com.example.Mail"}, {"com.example.Mail"}, true, std::nullopt};
+  const McpOptions safe = allowing({"com.example.Notes", "com.example.Mail"}, {"com.example.Mail"}, true);
   struct Case {
     std::string tool;
     std::string arguments;
@@ -181,10 +190,16 @@ TEST(McpTools, PixelsMapThroughTheRecordAndTheRecordReadsBack) {
 TEST(McpTools, LaunchOptions) {
   using Args = std::vector<std::string>;
   EXPECT_EQ(parseMcpOptions({}), McpOptions{});
-  EXPECT_EQ(parseMcpOptions(Args{"--allow", "a", "--full-control", "b", "--allow", "a", "--safe-only", "--simulate", "s.json"}),
-            (McpOptions{{"a", "b"}, {"b"}, true, "s.json"}));
+  McpOptions all = allowing({"a", "b"}, {"b"}, true);
+  all.scenePath = "s.json";
+  EXPECT_EQ(parseMcpOptions(Args{"--allow", "a", "--full-control", "b", "--allow", "a", "--safe-only", "--simulate", "s.json"}), all);
+  McpOptions display;
+  display.display = ":1";
+  display.xauthority = "/run/user/1000/gdm/Xauthority";
+  EXPECT_EQ(parseMcpOptions(Args{"--display", ":1", "--xauthority", "/run/user/1000/gdm/Xauthority"}), display);
   for (const Args& bad : {Args{"--allow"}, Args{"--allow", ""}, Args{"--verbose"}, Args{"a"},
-                          Args{"--simulate", "a", "--simulate", "b"}}) {
+                          Args{"--simulate", "a", "--simulate", "b"}, Args{"--display", ":1", "--display", ":2"},
+                          Args{"--xauthority"}}) {
     EXPECT_EQ(parseMcpOptions(bad), std::nullopt) << bad.front();
   }
 }
@@ -203,6 +218,9 @@ TEST(McpResults, FactsSummaryTellsFrontWindowPersonAndLock) {
       // The last input was our own.
       {R"({"front":{"bundleId":"b","name":"B"},"screenLocked":false})",
        "Desktop: front app B (b); no input from a person in the last 5.0 s; the screen is unlocked."},
+      // No display could be opened: nothing is known, least of all whether a person is there.
+      {R"({"displays":[],"hidIdleSec":0,"personInputAgoSec":0,"screenLocked":false})",
+       "Desktop: unknown, as the display cannot be reached."},
   };
   for (const Case& c : cases) EXPECT_EQ(factsSummary(JSON::parse(c.facts)), c.summary);
 }
@@ -233,7 +251,9 @@ TEST(McpResults, FailuresAreErrorResultsWithCodeMessageAndNextStep) {
     EXPECT_NE(text.find("\nDesktop: "), std::string::npos) << text;
     EXPECT_EQ(*result.find("_meta")->find(factsMetaKey), facts);
     // Hosts that show only structuredContent read the same text there.
-    if (const JSON* structured = result.find("structuredContent")) EXPECT_EQ(*structured->find("text"), JSON(text));
+    if (const JSON* structured = result.find("structuredContent")) {
+      EXPECT_EQ(*structured->find("text"), JSON(text));
+    }
     EXPECT_EQ(result.find("structuredContent") != nullptr, c.error.refusal.has_value());
   }
 }
