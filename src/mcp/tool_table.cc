@@ -119,10 +119,45 @@ ToolAnswer listApps(JSON result, const JSON&, const McpOptions& options) {
   return {listAppsText(*list.find("apps")), list, std::nullopt};
 }
 
-ToolAnswer resultAsText(JSON result, const JSON&, const McpOptions&) { return {result.write(), result, std::nullopt}; }
+// "checkbox "Remember me"": what an element is, and its name when it has one.
+std::string elementName(const JSON& element, std::string fallback) {
+  std::string text = stringOr(element, "kind", std::move(fallback));
+  if (const std::string name = stringOr(element, "name"); !name.empty()) text += " \"" + name + "\"";
+  return text;
+}
 
-ToolAnswer opened(JSON result, const JSON&, const McpOptions&) {
-  return {"Opened " + appName(result.find("app")) + ".", result, std::nullopt};
+ToolAnswer appInfo(JSON result, const JSON& arguments, const McpOptions&) {
+  // The icon is an image for people, hundreds of tokens of base64 for a model.
+  result.asObject()->erase("icon");
+  if (result.find("found")->asBool() != true) {
+    return {"No application " + stringOr(arguments, "app") + " is installed or running.", result, std::nullopt};
+  }
+  const bool running = result.find("running")->asBool() == true;
+  return {appName(&result) + (running ? " is running." : " is installed and not running."), result, std::nullopt};
+}
+
+ToolAnswer opened(JSON result, const JSON& arguments, const McpOptions&) {
+  const std::string app = stringOr(arguments, "app");
+  const bool running = result.find("running")->asBool() == true, front = result.find("front")->asBool() == true;
+  std::string text = "Opened " + app + "; it is in front.";
+  if (!running) text = app + " did not start: look at the desktop (list_apps) before the next step.";
+  if (running && !front) text = "Opened " + app + ", but it did not come to the front: another window may be in its way.";
+  return {text, result, std::nullopt};
+}
+
+ToolAnswer inspected(JSON result, const JSON&, const McpOptions&) {
+  std::string text = elementName(result, "element");
+  if (const JSON* role = result.find("role"); role && role->isString() && !role->asString()->empty()) {
+    text += " (role " + *role->asString() + ")";
+  }
+  if (const JSON* frame = result.find("frame")) {
+    text += " at x " + decimal(*frame->find("x")->asDouble()) + ", y " + decimal(*frame->find("y")->asDouble()) +
+            ", " + decimal(*frame->find("width")->asDouble()) + " wide and " +
+            decimal(*frame->find("height")->asDouble()) + " high in screen points";
+  }
+  if (const JSON* app = result.find("app")) text += ", in " + appName(app);
+  if (result.find("secure")->asBool() == true) text += "; a password field: leave it to the person";
+  return {text + ".", result, std::nullopt};
 }
 
 ToolAnswer reading(JSON result, const JSON&, const McpOptions&) {
@@ -152,14 +187,16 @@ ToolAnswer screenshot(JSON result, const JSON&, const McpOptions&) {
 }
 
 ToolAnswer clicked(JSON result, const JSON&, const McpOptions&) {
-  return {"Clicked " + stringOr(result, "kind", "the point") + ".", result, std::nullopt};
+  return {"Clicked " + elementName(result, "the point") + ".", result, std::nullopt};
 }
 
 ToolAnswer typed(JSON result, const JSON&, const McpOptions&) {
   return {"Typed " + result.find("chars")->write() + " characters.", result, std::nullopt};
 }
 
-ToolAnswer pressed(JSON, const JSON&, const McpOptions&) { return {"Pressed the key.", std::nullopt, std::nullopt}; }
+ToolAnswer pressed(JSON, const JSON& arguments, const McpOptions&) {
+  return {"Pressed " + stringOr(arguments, "key") + ".", std::nullopt, std::nullopt};
+}
 
 ToolAnswer scrolled(JSON result, const JSON&, const McpOptions&) { return {"Scrolled.", result, std::nullopt}; }
 
@@ -182,12 +219,12 @@ const std::vector<Tool>& toolTable() {
        noParams<apps>, listApps},
       {"app_info", true,
        R"({"title": "App info",
-        "description": "Describes one allowed application: whether it runs, its name, path and windows.",
+        "description": "Describes one allowed application: its name, and whether it is installed and whether it runs.",
         "inputSchema": {"type": "object", "properties": {
             "app": {"type": "string", "minLength": 1, "description": "Bundle id of an allowed application."}},
           "required": ["app"], "additionalProperties": false},
         "annotations": {"readOnlyHint": true, "destructiveHint": false, "idempotentHint": true, "openWorldHint": false}})",
-       planAppInfo, resultAsText},
+       planAppInfo, appInfo},
       {"open_app", true,
        R"({"title": "Open app",
         "description": "Opens an allowed application, or brings it to the front when it already runs.",
@@ -225,7 +262,7 @@ const std::vector<Tool>& toolTable() {
             "focused": {"type": "boolean", "description": "true: the element with the keyboard focus. Give exactly one of ref, x with y, or focused."}},
           "additionalProperties": false},
         "annotations": {"readOnlyHint": true, "destructiveHint": false, "idempotentHint": true, "openWorldHint": false}})",
-       planInspect, resultAsText},
+       planInspect, inspected},
       {"click", true,
        R"({"title": "Click",
         "description": "Clicks an element by ref from read_window, or the screenshot pixel x, y.",
@@ -250,7 +287,7 @@ const std::vector<Tool>& toolTable() {
        planType, typed},
       {"press_key", true,
        R"({"title": "Press key",
-        "description": "Presses one key or combination, such as return, escape, tab, down, cmd+s or ctrl+shift+t.",
+        "description": "Presses one key or combination, such as return, escape, tab, down, ctrl+s or ctrl+shift+t.",
         "inputSchema": {"type": "object", "properties": {
             "key": {"type": "string", "minLength": 1, "description": "Modifiers and a key joined by +."}},
           "required": ["key"], "additionalProperties": false},

@@ -287,5 +287,40 @@ TEST(McpResults, ListAppsMarksAllowedAndDropsIcons) {
             "- Notes (com.example.Notes), in front, allowed\n- Mail (com.example.Mail), not allowed\n");
 }
 
+TEST(McpResults, EachAnswerNamesWhatItActedOn) {
+  struct Case {
+    std::string tool;
+    std::string arguments;
+    std::string result;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"open_app", R"({"app":"com.example.Notes"})", R"({"running":true,"front":true})",
+       "Opened com.example.Notes; it is in front."},
+      {"open_app", R"({"app":"com.example.Notes"})", R"({"running":true,"front":false})",
+       "Opened com.example.Notes, but it did not come to the front: another window may be in its way."},
+      {"open_app", R"({"app":"com.example.Notes"})", R"({"running":false,"front":false})",
+       "com.example.Notes did not start: look at the desktop (list_apps) before the next step."},
+      {"press_key", R"({"key":"ctrl+s"})", "{}", "Pressed ctrl+s."},
+      {"click", R"({"ref":3})", R"({"kind":"checkbox","name":"Remember me","at":{"x":1,"y":2}})",
+       "Clicked checkbox \"Remember me\"."},
+      {"click", R"({"x":3,"y":4})", R"({"kind":"other","at":{"x":1,"y":2}})", "Clicked other."},
+      {"app_info", R"({"app":"com.example.Notes"})",
+       R"({"found":true,"bundleId":"com.example.Notes","name":"Notes","running":true,"icon":"data:image/png;base64,iVBOR"})",
+       "Notes (com.example.Notes) is running."},
+      {"app_info", R"({"app":"com.example.Gone"})", R"({"found":false})", "No application com.example.Gone is installed or running."},
+      {"inspect", R"({"ref":3})",
+       R"({"kind":"text_field","name":"Name","role":"AXTextField","secure":false,"frame":{"x":10,"y":20.5,"width":100,"height":24},"app":{"bundleId":"com.example.Notes","name":"Notes"}})",
+       "text_field \"Name\" (role AXTextField) at x 10.0, y 20.5, 100.0 wide and 24.0 high in screen points, in Notes "
+       "(com.example.Notes)."},
+  };
+  for (const Case& c : cases) {
+    const JSON result = toolResult(c.tool, JSON::parse(c.arguments), Response{1, Response::Ok{JSON::parse(c.result)}, std::nullopt},
+                                   notesOnly);
+    EXPECT_EQ(*result.find("content")->asArray()->at(0).find("text"), JSON(c.text)) << c.tool << " " << c.result;
+    EXPECT_EQ(result.write().find("base64"), std::string::npos) << c.tool;
+  }
+}
+
 }  // namespace
 }  // namespace quorl
