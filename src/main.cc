@@ -36,6 +36,7 @@ namespace {
 
 constexpr const char* usage =
     "usage: quorl-computer [--simulate SCENE.json]\n"
+    "       quorl-computer --help | --version\n"
     "       quorl-computer mcp [--allow BUNDLE_ID]... [--full-control BUNDLE_ID]... [--safe-only]\n"
     "                          [--display NAME] [--xauthority FILE] [--simulate SCENE.json]\n"
     "  Speaks JSON lines on standard input and output, serving the X11 desktop of $DISPLAY.\n"
@@ -54,6 +55,24 @@ void writeAll(std::string_view bytes) {
       break;
     }
     bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+// --help and --version, asked for on their own, are answered on standard output.
+void answerHelpOrVersion(int argc, char** argv) {
+  const std::string_view first = argc >= 2 ? argv[1] : "";
+  const std::string_view last = argv[argc - 1];
+  if (argc == 2 && first == "--version") {
+    std::fputs("quorl-computer " QUORL_VERSION "\n", stdout);
+    std::exit(0);
+  }
+  if (argc == 2 && (first == "--help" || first == "-h")) {
+    std::fputs(usage, stdout);
+    std::exit(0);
+  }
+  if (argc == 3 && first == "mcp" && (last == "--help" || last == "-h")) {
+    std::fputs(quorl::mcpUsage, stdout);
+    std::exit(0);
   }
 }
 
@@ -160,6 +179,7 @@ int main(int argc, char** argv) {
   // A host that closes our standard output must not kill us mid-request: writes then fail instead.
   std::signal(SIGPIPE, SIG_IGN);
   releaseInputOnSignals();
+  answerHelpOrVersion(argc, argv);
 
   const std::optional<McpOptions> mcp = mcpOptionsFrom(argc, argv);
   const Backend backend = openBackend(mcp ? mcp->scenePath : scenePathFrom(argc, argv));

@@ -14,7 +14,6 @@
 namespace quorl {
 namespace {
 
-constexpr std::string_view serverVersion = "0.1.0";
 // Handshake versions, latest first: an initialize that asks for another one gets the latest.
 constexpr std::array<std::string_view, 3> handshakeVersions = {"2025-11-25", "2025-06-18", "2025-03-26"};
 constexpr std::string_view protocolVersionKey = "io.modelcontextprotocol/protocolVersion";
@@ -293,7 +292,7 @@ void McpServer::progress(int64_t queueId, std::string_view message) {
 }
 
 JSON McpServer::serverInfo() const {
-  JSON info = JSON::object({{"name", "quorl-computer"}, {"version", serverVersion}});
+  JSON info = JSON::object({{"name", "quorl-computer"}, {"version", QUORL_VERSION}});
   std::lock_guard guard(lock_);
   if (hello_) {
     const JSON* host = hello_->find("name");
