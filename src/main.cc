@@ -16,6 +16,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -36,12 +37,14 @@ namespace {
 
 constexpr const char* usage =
     "usage: quorl-computer [--simulate SCENE.json]\n"
+    "       quorl-computer apps [--simulate SCENE.json]\n"
     "       quorl-computer --help | --version\n"
     "       quorl-computer mcp [--allow BUNDLE_ID]... [--full-control BUNDLE_ID]... [--safe-only]\n"
     "                          [--display NAME] [--xauthority FILE] [--simulate SCENE.json]\n"
     "  Speaks JSON lines on standard input and output, serving the X11 desktop of $DISPLAY.\n"
     "  --simulate SCENE.json  serve the simulated desktop the scene file describes instead\n"
-    "  mcp                    serve the Model Context Protocol instead; a wrong option shows its usage\n";
+    "  mcp                    serve the Model Context Protocol instead; a wrong option shows its usage\n"
+    "  apps                   list the running applications with the bundle ids that --allow takes\n";
 
 // Writes all of `bytes` to standard output. Once the host has closed its end, every later line is
 // dropped: the requests still run, and the process ends with standard input as usual.
@@ -76,9 +79,13 @@ void answerHelpOrVersion(int argc, char** argv) {
   }
 }
 
+// Whether the command is `quorl-computer apps`, which lists the applications and ends.
+bool listingApps(int argc, char** argv) { return argc >= 2 && std::string_view(argv[1]) == "apps"; }
+
 std::optional<std::string> scenePathFrom(int argc, char** argv) {
-  if (argc == 3 && std::string_view(argv[1]) == "--simulate") return std::string(argv[2]);
-  if (argc == 1) return std::nullopt;
+  const int first = listingApps(argc, argv) ? 2 : 1;
+  if (argc == first + 2 && std::string_view(argv[first]) == "--simulate") return std::string(argv[first + 1]);
+  if (argc == first) return std::nullopt;
   std::fputs(usage, stderr);
   std::exit(2);
 }
@@ -158,6 +165,34 @@ Backend openBackend(const std::optional<std::string>& scenePath) {
 #endif
 }
 
+// Prints one line per running application, "bundle id<TAB>name", and ends the process: status 0,
+// or 1 with the reason on standard error.
+void listApps(quorl::RequestHandler& handler) {
+  std::thread([&handler] {
+    quorl::Cancellation cancel;
+    try {
+      const std::optional<quorl::JSON> facts = handler.facts();
+      const quorl::JSON* displays = facts ? facts->find("displays") : nullptr;
+      if (!displays || !displays->asArray() || displays->asArray()->empty()) {
+        throw std::runtime_error("the display cannot be reached (is $DISPLAY set, and $XAUTHORITY where it needs one?)");
+      }
+      const quorl::JSON list = handler.handle(quorl::Request{1, "apps", {}}, cancel);
+      for (const quorl::JSON& app : *list.find("apps")->asArray()) {
+        const quorl::JSON* id = app.find("bundleId");
+        const quorl::JSON* name = app.find("name");
+        std::printf("%s\t%s\n", id && id->isString() ? id->asString()->c_str() : "",
+                    name && name->isString() ? name->asString()->c_str() : "");
+      }
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "quorl-computer: cannot list the applications: %s\n", error.what());
+      std::fflush(stdout);
+      exitReleasingInput(1);
+    }
+    std::fflush(stdout);
+    exitReleasingInput(0);
+  }).detach();
+}
+
 // Starts the reader thread of the face the arguments chose; it ends the process with status 0 at
 // the end of standard input.
 void startFace(quorl::RequestHandler& handler, const quorl::LineLoop::Write& write,
@@ -194,6 +229,10 @@ int main(int argc, char** argv) {
     std::lock_guard guard(*writeLock);
     writeAll(bytes);
   };
-  startFace(*handler, write, mcp);
+  if (listingApps(argc, argv)) {
+    listApps(*handler);
+  } else {
+    startFace(*handler, write, mcp);
+  }
   backend.mainLoop->run();
 }

@@ -149,3 +149,12 @@ test('--help and --version answer on standard output with status 0; serverInfo a
   assert.equal((await lines.next((message) => message.id === 1)).result.version, number);
   await lines.exit();
 });
+
+test('quorl-computer apps lists bundle ids and names, one application a line', async () => {
+  const child = spawn(binary, ['apps', ...target.extraArgs], { stdio: ['ignore', 'pipe', 'inherit'] });
+  let stdout = '';
+  child.stdout.on('data', (chunk) => (stdout += chunk));
+  const [code] = await once(child, 'exit');
+  assert.equal(code, 0);
+  assert.ok(stdout.split('\n').some((line) => line.startsWith(`${target.app}\t`)), stdout);
+});
