@@ -1,6 +1,7 @@
 #include "mcp/tool_table.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "mcp/tool_results.h"
 #include "mcp/tools.h"
@@ -169,6 +170,13 @@ ToolAnswer reading(JSON result, const JSON&, const McpOptions&) {
   return {text, std::nullopt, std::nullopt};
 }
 
+// A scale such as 1.125 to three significant digits ("1.12"), not rounded to one decimal.
+std::string significant(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", value);
+  return text;
+}
+
 ToolAnswer screenshot(JSON result, const JSON&, const McpOptions&) {
   std::optional<ScreenshotRecord> record = recordFrom(result);
   std::string text = "Screenshot.";
@@ -177,7 +185,7 @@ ToolAnswer screenshot(JSON result, const JSON&, const McpOptions&) {
     text = "Screenshot of display " + std::to_string(record->displayId) + ", " + std::to_string(record->capturedW) +
            "x" + std::to_string(record->capturedH) + " pixels showing the screen area x " + decimal(b.x) + " to " +
            decimal(b.maxX()) + ", y " + decimal(b.y) + " to " + decimal(b.maxY()) + " (1 pixel = " +
-           decimal(b.width / static_cast<double>(record->capturedW)) +
+           significant(b.width / static_cast<double>(record->capturedW)) +
            " screen points). Only allowed applications are drawn. Pass pixels of this image as x, y to click, "
            "scroll, drag and inspect.";
   }

@@ -269,6 +269,8 @@ TEST(McpResults, ScreenshotIsTextAndImageWithoutStructuredContent) {
   const std::string text = *content[0].find("text")->asString();
   EXPECT_NE(text.find("1568x882 pixels"), std::string::npos) << text;
   EXPECT_NE(text.find("x 1440.0 to 3360.0"), std::string::npos) << text;
+  // 1920 points over 1568 pixels: the scale to three significant digits.
+  EXPECT_NE(text.find("(1 pixel = 1.22 screen points)"), std::string::npos) << text;
   EXPECT_EQ(result.find("structuredContent"), nullptr);
   EXPECT_EQ(result.find("isError"), nullptr);
 }
