@@ -23,6 +23,15 @@ after(async () => {
   await stopApps?.();
 });
 
+// What the model reads in each family of hosts: some pass it the content blocks, others pass it
+// structuredContent whenever a result has one.
+const views = {
+  // Desktop JSON hosts: the text blocks.
+  content: (result) => textOf(result),
+  // Coding CLIs and editors: structuredContent as JSON when it is there, else the text blocks.
+  structured: (result) => (result.structuredContent ? JSON.stringify(result.structuredContent) : textOf(result)),
+};
+
 const call = (name, args = {}, options) => client.callTool({ name, arguments: args }, undefined, options);
 
 async function outline() {
@@ -129,5 +138,28 @@ test('arguments that break a rule come back as an error result naming the argume
     assert.equal(result.isError, true, JSON.stringify(args));
     assert.match(textOf(result), rule);
     assert.match(textOf(result), /Next: correct the arguments/);
+  }
+});
+
+test('every host family shows the model the whole answer', async () => {
+  const read = await call('read_window');
+  const ref = refIn(textOf(read), target.checkBox);
+  const cases = [
+    { what: 'read_window', result: read, says: [/\[ref=\d+\]/, /Remember me/, /Desktop: front app/] },
+    { what: 'a click', result: await call('click', { ref }), says: [/Clicked /, /Desktop: front app/] },
+    { what: 'a stale ref', result: await call('click', { ref: 9999 }), says: [/stale_ref/, /Next: call read_window/, /Desktop: /] },
+    {
+      what: 'an application that is not allowed',
+      result: await call('read_window', { app: target.otherApp }),
+      says: [/is not an allowed application/, /"--allow"/, /Desktop: /],
+    },
+    { what: 'inspect', result: await call('inspect', { ref }), says: [/Remember me/, /Desktop: /] },
+    { what: 'list_apps', result: await call('list_apps'), says: [new RegExp(target.app.replaceAll('.', '\\.')), /Desktop: /] },
+    { what: 'desktop_state', result: await call('desktop_state'), says: [/Desktop: front app/] },
+  ];
+  for (const { what, result, says } of cases) {
+    for (const [host, view] of Object.entries(views)) {
+      for (const pattern of says) assert.match(view(result), pattern, `${what} as ${host} hosts show it`);
+    }
   }
 });
