@@ -193,7 +193,7 @@ void McpServer::callTool(const JSON& id, const JSON& params, bool stateless) {
     call.stateless = stateless;
     enqueue(std::move(call), "facts", {}, [this, text = std::move(*refusal)](const Response& response) {
       const bool reachable = !response.facts || !displayUnreachable(*response.facts);
-      return errorResult(reachable ? text : displayUnreachableText(options_), response.facts);
+      return errorResult(reachable ? text : displayUnreachableText(options_), response.facts, options_);
     });
     return;
   }

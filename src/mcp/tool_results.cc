@@ -78,6 +78,16 @@ std::string appName(const JSON* app) {
   return stringOr(*app, "name") + " (" + stringOr(*app, "bundleId") + ")";
 }
 
+bool allowedApp(const JSON* app, const McpOptions& options) {
+  const std::string id = app ? stringOr(*app, "bundleId") : "";
+  return std::ranges::find(options.allowed, id) != options.allowed.end();
+}
+
+std::optional<JSON> shownFacts(std::optional<JSON> facts, const McpOptions& options) {
+  if (facts && facts->asObject() && !allowedApp(facts->find("front"), options)) facts->asObject()->erase("window");
+  return facts;
+}
+
 bool displayUnreachable(const JSON& facts) {
   const JSON* displays = facts.find("displays");
   return displays && displays->asArray() && displays->asArray()->empty();
@@ -113,25 +123,28 @@ std::string factsSummary(const JSON& facts) {
   return line;
 }
 
-JSON errorResult(std::string text, const std::optional<JSON>& facts, std::optional<JSON> data) {
+JSON errorResult(std::string text, const std::optional<JSON>& allFacts, const McpOptions& options,
+                 std::optional<JSON> data) {
+  const std::optional<JSON> facts = shownFacts(allFacts, options);
   if (facts) text += "\n" + factsSummary(*facts);
   return resultOf(std::move(text), true, std::move(data), facts);
 }
 
 JSON toolResult(std::string_view tool, const JSON& arguments, const Response& response, const McpOptions& options) {
   if (response.facts && displayUnreachable(*response.facts)) {
-    return errorResult(displayUnreachableText(options), response.facts);
+    return errorResult(displayUnreachableText(options), response.facts, options);
   }
   if (const auto* failure = std::get_if<Response::Error>(&response.outcome)) {
     std::optional<JSON> data;
     if (failure->refusal) data = JSON::object({{"refusal", *failure->refusal}});
     return errorResult(std::string(wireString(failure->error.code)) + ": " + failure->error.message +
                            ". Next: " + nextStep(failure->error, failure->refusal) + ".",
-                       response.facts, std::move(data));
+                       response.facts, options, std::move(data));
   }
   ToolAnswer said = findTool(tool)->answer(std::get<Response::Ok>(response.outcome).result, arguments, options);
-  const std::string summary = response.facts ? "\n" + factsSummary(*response.facts) : "";
-  return resultOf(said.text + summary, false, std::move(said.data), response.facts, std::move(said.png));
+  const std::optional<JSON> facts = shownFacts(response.facts, options);
+  const std::string summary = facts ? "\n" + factsSummary(*facts) : "";
+  return resultOf(said.text + summary, false, std::move(said.data), facts, std::move(said.png));
 }
 
 }  // namespace quorl

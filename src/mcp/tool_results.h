@@ -22,12 +22,18 @@ inline constexpr std::string_view factsMetaKey = "computer.quorl/facts";
 JSON toolResult(std::string_view tool, const JSON& arguments, const Response& response, const McpOptions& options);
 // An isError result with this text and, when given, structured data; with the facts line and
 // _meta of the snapshot when there is one.
-JSON errorResult(std::string text, const std::optional<JSON>& facts, std::optional<JSON> data = std::nullopt);
+JSON errorResult(std::string text, const std::optional<JSON>& facts, const McpOptions& options,
+                 std::optional<JSON> data = std::nullopt);
 // Pieces of the results' text: a string member or the fallback, a number with one decimal, and
 // "Name (bundle id)" of an application object.
 std::string stringOr(const JSON& object, std::string_view key, std::string fallback = "");
 std::string decimal(double value);
 std::string appName(const JSON* app);
+// Whether an application object names an application of the allow-list.
+bool allowedApp(const JSON* app, const McpOptions& options);
+// The facts as the model may see them: the front window's title only when its application is
+// allowed (a mail subject or a document name of another application is not for the model).
+std::optional<JSON> shownFacts(std::optional<JSON> facts, const McpOptions& options);
 // Whether the facts say that no display can be reached (the backend could not open it).
 bool displayUnreachable(const JSON& facts);
 // The error text of every call while the display cannot be reached: what was found, and the fix.

@@ -146,7 +146,15 @@ ToolAnswer opened(JSON result, const JSON& arguments, const McpOptions&) {
   return {text, result, std::nullopt};
 }
 
-ToolAnswer inspected(JSON result, const JSON&, const McpOptions&) {
+ToolAnswer inspected(JSON result, const JSON&, const McpOptions& options) {
+  // What lies at a point or has the focus may belong to an application the person did not allow:
+  // this face tells only that it is there, as the screenshot shows it blank.
+  if (const JSON* app = result.find("app"); app && !allowedApp(app, options)) {
+    return {"Another application is there: " + appName(app) +
+                ", which is not allowed, so nothing of it is described. Bring an allowed application to the "
+                "front with open_app, or ask the person to allow this one.",
+            std::nullopt, std::nullopt};
+  }
   std::string text = elementName(result, "element");
   if (const JSON* role = result.find("role"); role && role->isString() && !role->asString()->empty()) {
     text += " (role " + *role->asString() + ")";
@@ -210,7 +218,9 @@ ToolAnswer scrolled(JSON result, const JSON&, const McpOptions&) { return {"Scro
 
 ToolAnswer dragged(JSON, const JSON&, const McpOptions&) { return {"Dragged.", std::nullopt, std::nullopt}; }
 
-ToolAnswer desktopNow(JSON result, const JSON&, const McpOptions&) { return {"The desktop now.", result, std::nullopt}; }
+ToolAnswer desktopNow(JSON result, const JSON&, const McpOptions& options) {
+  return {"The desktop now.", shownFacts(std::move(result), options), std::nullopt};
+}
 
 constexpr char apps[] = "apps";
 constexpr char facts[] = "facts";

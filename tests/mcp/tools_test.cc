@@ -324,5 +324,28 @@ TEST(McpResults, EachAnswerNamesWhatItActedOn) {
   }
 }
 
+TEST(McpResults, NothingOfAnApplicationOutsideTheAllowListIsDescribed) {
+  const JSON mailInFront = JSON::parse(
+      R"({"front":{"bundleId":"com.example.Mail","name":"Mail"},"window":"Re: the secret plan","screenLocked":false})");
+  const JSON element = JSON::parse(
+      R"({"kind":"text_field","name":"Card number","role":"AXTextField","secure":false,"frame":{"x":1,"y":2,"width":3,"height":4},"app":{"bundleId":"com.example.Mail","name":"Mail"}})");
+  for (const std::string tool : {"inspect", "desktop_state"}) {
+    const JSON result = toolResult(tool, JSON::parse(R"({"focused":true})"),
+                                   Response{1, Response::Ok{tool == "inspect" ? element : mailInFront}, mailInFront}, notesOnly);
+    const std::string text = *result.find("content")->asArray()->at(0).find("text")->asString();
+    EXPECT_NE(text.find("Desktop: front app Mail (com.example.Mail);"), std::string::npos) << text;
+    EXPECT_EQ(result.write().find("secret plan"), std::string::npos) << tool;
+    if (tool == "inspect") {
+      EXPECT_NE(text.find("Another application is there: Mail (com.example.Mail), which is not allowed"), std::string::npos);
+      EXPECT_EQ(result.write().find("Card number"), std::string::npos) << result.write();
+    }
+  }
+  // The allowed application's window is named.
+  const JSON notesInFront = JSON::parse(
+      R"({"front":{"bundleId":"com.example.Notes","name":"Notes"},"window":"Shopping","screenLocked":false})");
+  const JSON errorText = *errorResult("refused", notesInFront, notesOnly).find("content")->asArray()->at(0).find("text");
+  EXPECT_NE(errorText.asString()->find("window \"Shopping\""), std::string::npos) << errorText.write();
+}
+
 }  // namespace
 }  // namespace quorl
