@@ -173,7 +173,7 @@ void McpServer::callTool(const JSON& id, const JSON& params, bool stateless) {
   }
   const JSON* arguments = params.find("arguments");
   const JSON noArguments = JSON::object();
-  std::optional<ScreenshotRecord> screenshot;
+  std::optional<Screenshot> screenshot;
   {
     std::lock_guard guard(lock_);
     screenshot = screenshot_;
@@ -210,13 +210,15 @@ void McpServer::callTool(const JSON& id, const JSON& params, bool stateless) {
   enqueue(std::move(call), std::move(planned.cmd), std::move(planned.params),
           [this, tool, arguments = arguments ? *arguments : noArguments](const Response& response) {
             // A screenshot's result carries its record: its pixels are the ones later calls use.
-            if (const auto* ok = std::get_if<Response::Ok>(&response.outcome)) {
-              if (std::optional<ScreenshotRecord> record = recordFrom(ok->result)) {
-                std::lock_guard guard(lock_);
-                screenshot_ = std::move(record);
-              }
+            const auto* ok = std::get_if<Response::Ok>(&response.outcome);
+            std::optional<ScreenshotRecord> record = ok ? recordFrom(ok->result) : std::nullopt;
+            std::optional<Screenshot> latest;
+            {
+              std::lock_guard guard(lock_);
+              if (record) screenshot_ = Screenshot{nextScreenshotId_++, std::move(*record)};
+              latest = screenshot_;
             }
-            return toolResult(tool, arguments, response, options_);
+            return toolResult(tool, arguments, response, options_, latest);
           });
 }
 
@@ -320,7 +322,8 @@ std::string McpServer::instructions() const {
   return "Controls this computer's desktop for the person who started it. read_window reads an application "
          "window as an outline in which each actionable element has [ref=N]; click, type_text, scroll and inspect "
          "take those refs, which stay valid until the next read_window. screenshot shows the screen; x and y of "
-         "click, scroll, drag and inspect are pixels of the latest screenshot. The allow-list is set by the person "
+         "click, scroll, drag and inspect are pixels of the latest screenshot, whose id they take as screenshot "
+         "(pixels of an older one are refused). The allow-list is set by the person "
          "when the server starts (--allow) and cannot be changed through tools; only allowed applications can be "
          "read, captured or given input, and input is refused while another application is in the way, in "
          "password fields and while the screen is locked. Every result ends with a line about the desktop: if a "

@@ -130,7 +130,8 @@ JSON errorResult(std::string text, const std::optional<JSON>& allFacts, const Mc
   return resultOf(std::move(text), true, std::move(data), facts);
 }
 
-JSON toolResult(std::string_view tool, const JSON& arguments, const Response& response, const McpOptions& options) {
+JSON toolResult(std::string_view tool, const JSON& arguments, const Response& response, const McpOptions& options,
+                const std::optional<Screenshot>& latest) {
   if (response.facts && displayUnreachable(*response.facts)) {
     return errorResult(displayUnreachableText(options), response.facts, options);
   }
@@ -141,7 +142,7 @@ JSON toolResult(std::string_view tool, const JSON& arguments, const Response& re
                            ". Next: " + nextStep(failure->error, failure->refusal) + ".",
                        response.facts, options, std::move(data));
   }
-  ToolAnswer said = findTool(tool)->answer(std::get<Response::Ok>(response.outcome).result, arguments, options);
+  ToolAnswer said = findTool(tool)->answer(std::get<Response::Ok>(response.outcome).result, arguments, options, latest);
   const std::optional<JSON> facts = shownFacts(response.facts, options);
   const std::string summary = facts ? "\n" + factsSummary(*facts) : "";
   return resultOf(said.text + summary, false, std::move(said.data), facts, std::move(said.png));

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "mcp/launch_options.h"
+#include "mcp/tool_table.h"
 #include "protocol/json.h"
 #include "protocol/response.h"
 
@@ -18,8 +19,10 @@ namespace quorl {
 inline constexpr std::string_view factsMetaKey = "computer.quorl/facts";
 
 // The CallToolResult of the response to a call of `tool` with these arguments; an error naming
-// cause and fix while the display cannot be reached.
-JSON toolResult(std::string_view tool, const JSON& arguments, const Response& response, const McpOptions& options);
+// cause and fix while the display cannot be reached. `latest` is the latest screenshot, the one
+// this call took if it took one.
+JSON toolResult(std::string_view tool, const JSON& arguments, const Response& response, const McpOptions& options,
+                const std::optional<Screenshot>& latest);
 // An isError result with this text and, when given, structured data; with the facts line and
 // _meta of the snapshot when there is one.
 JSON errorResult(std::string text, const std::optional<JSON>& facts, const McpOptions& options,

@@ -107,7 +107,7 @@ std::string listAppsText(const JSON& apps) {
   return text.empty() ? "No applications are running.\n" : text;
 }
 
-ToolAnswer listApps(JSON result, const JSON&, const McpOptions& options) {
+ToolAnswer listApps(JSON result, const JSON&, const McpOptions& options, const std::optional<Screenshot>&) {
   JSON::Array apps;
   for (const JSON& app : *result.find("apps")->asArray()) {
     JSON entry = app;
@@ -127,7 +127,7 @@ std::string elementName(const JSON& element, std::string fallback) {
   return text;
 }
 
-ToolAnswer appInfo(JSON result, const JSON& arguments, const McpOptions&) {
+ToolAnswer appInfo(JSON result, const JSON& arguments, const McpOptions&, const std::optional<Screenshot>&) {
   // The icon is an image for people, hundreds of tokens of base64 for a model.
   result.asObject()->erase("icon");
   if (result.find("found")->asBool() != true) {
@@ -137,7 +137,7 @@ ToolAnswer appInfo(JSON result, const JSON& arguments, const McpOptions&) {
   return {appName(&result) + (running ? " is running." : " is installed and not running."), result, std::nullopt};
 }
 
-ToolAnswer opened(JSON result, const JSON& arguments, const McpOptions&) {
+ToolAnswer opened(JSON result, const JSON& arguments, const McpOptions&, const std::optional<Screenshot>&) {
   const std::string app = stringOr(arguments, "app");
   const bool running = result.find("running")->asBool() == true, front = result.find("front")->asBool() == true;
   std::string text = "Opened " + app + "; it is in front.";
@@ -146,7 +146,29 @@ ToolAnswer opened(JSON result, const JSON& arguments, const McpOptions&) {
   return {text, result, std::nullopt};
 }
 
-ToolAnswer inspected(JSON result, const JSON&, const McpOptions& options) {
+// " and x 12, y 40, 300 wide and 24 high in pixels of screenshot 3": where a frame lies in the
+// latest screenshot, so that the model can match it with what it sees; empty when the frame lies
+// outside it. The pixel frame goes into the structured result as well.
+std::string pixelFrame(JSON& result, const Rect& frame, const std::optional<Screenshot>& latest) {
+  if (!latest) return "";
+  const ScreenshotRecord& record = latest->record;
+  if (frame.maxX() <= record.bounds.x || frame.x >= record.bounds.maxX() || frame.maxY() <= record.bounds.y ||
+      frame.y >= record.bounds.maxY()) {
+    return ", outside screenshot " + std::to_string(latest->id);
+  }
+  const Point from = pixelsFromPoint(record, {frame.x, frame.y});
+  const Point to = pixelsFromPoint(record, {frame.maxX(), frame.maxY()});
+  const Rect pixels{from.x, from.y, to.x - from.x, to.y - from.y};
+  result.set("pixelFrame", JSON::object({{"screenshot", latest->id},
+                                         {"x", pixels.x},
+                                         {"y", pixels.y},
+                                         {"width", pixels.width},
+                                         {"height", pixels.height}}));
+  return " and x " + decimal(pixels.x) + ", y " + decimal(pixels.y) + ", " + decimal(pixels.width) + " wide and " +
+         decimal(pixels.height) + " high in pixels of screenshot " + std::to_string(latest->id);
+}
+
+ToolAnswer inspected(JSON result, const JSON&, const McpOptions& options, const std::optional<Screenshot>& latest) {
   // What lies at a point or has the focus may belong to an application the person did not allow:
   // this face tells only that it is there, as the screenshot shows it blank.
   if (const JSON* app = result.find("app"); app && !allowedApp(app, options)) {
@@ -159,17 +181,18 @@ ToolAnswer inspected(JSON result, const JSON&, const McpOptions& options) {
   if (const JSON* role = result.find("role"); role && role->isString() && !role->asString()->empty()) {
     text += " (role " + *role->asString() + ")";
   }
-  if (const JSON* frame = result.find("frame")) {
-    text += " at x " + decimal(*frame->find("x")->asDouble()) + ", y " + decimal(*frame->find("y")->asDouble()) +
-            ", " + decimal(*frame->find("width")->asDouble()) + " wide and " +
-            decimal(*frame->find("height")->asDouble()) + " high in screen points";
+  if (const JSON* frameValue = result.find("frame")) {
+    const Rect frame{*frameValue->find("x")->asDouble(), *frameValue->find("y")->asDouble(),
+                     *frameValue->find("width")->asDouble(), *frameValue->find("height")->asDouble()};
+    text += " at x " + decimal(frame.x) + ", y " + decimal(frame.y) + ", " + decimal(frame.width) + " wide and " +
+            decimal(frame.height) + " high in screen points" + pixelFrame(result, frame, latest);
   }
   if (const JSON* app = result.find("app")) text += ", in " + appName(app);
   if (result.find("secure")->asBool() == true) text += "; a password field: leave it to the person";
   return {text + ".", result, std::nullopt};
 }
 
-ToolAnswer reading(JSON result, const JSON&, const McpOptions&) {
+ToolAnswer reading(JSON result, const JSON&, const McpOptions&, const std::optional<Screenshot>&) {
   std::string text = stringOr(result, "outline", stringOr(result, "text"));
   if (const JSON* truncated = result.find("truncated"); truncated && truncated->asBool() == true) {
     text += "\n(cut short: pass a larger maxChars, or mode text)";
@@ -185,40 +208,47 @@ std::string significant(double value) {
   return text;
 }
 
-ToolAnswer screenshot(JSON result, const JSON&, const McpOptions&) {
-  std::optional<ScreenshotRecord> record = recordFrom(result);
+ToolAnswer screenshot(JSON result, const JSON&, const McpOptions&, const std::optional<Screenshot>& latest) {
   std::string text = "Screenshot.";
-  if (record) {
-    const Rect& b = record->bounds;
-    text = "Screenshot of display " + std::to_string(record->displayId) + ", " + std::to_string(record->capturedW) +
-           "x" + std::to_string(record->capturedH) + " pixels showing the screen area x " + decimal(b.x) + " to " +
-           decimal(b.maxX()) + ", y " + decimal(b.y) + " to " + decimal(b.maxY()) + " (1 pixel = " +
-           significant(b.width / static_cast<double>(record->capturedW)) +
+  // The server makes a screenshot whose result has a record the latest one.
+  if (latest && recordFrom(result)) {
+    const ScreenshotRecord& record = latest->record;
+    const Rect& b = record.bounds;
+    const std::string id = std::to_string(latest->id);
+    text = "Screenshot " + id + ": display " + std::to_string(record.displayId) + ", " +
+           std::to_string(record.capturedW) + "x" + std::to_string(record.capturedH) +
+           " pixels showing the screen area x " + decimal(b.x) + " to " + decimal(b.maxX()) + ", y " + decimal(b.y) +
+           " to " + decimal(b.maxY()) + " (1 pixel = " + significant(b.width / static_cast<double>(record.capturedW)) +
            " screen points). Only allowed applications are drawn. Pass pixels of this image as x, y to click, "
-           "scroll, drag and inspect.";
+           "scroll, drag and inspect, with screenshot: " + id + " so that they are refused once a newer screenshot "
+           "is taken.";
   }
   if (const JSON* app = result.find("app")) text += " Front allowed app: " + appName(app) + ".";
   // No structured result: some hosts drop the image when there is one.
   return {text, std::nullopt, stringOr(result, "png")};
 }
 
-ToolAnswer clicked(JSON result, const JSON&, const McpOptions&) {
+ToolAnswer clicked(JSON result, const JSON&, const McpOptions&, const std::optional<Screenshot>&) {
   return {"Clicked " + elementName(result, "the point") + ".", result, std::nullopt};
 }
 
-ToolAnswer typed(JSON result, const JSON&, const McpOptions&) {
+ToolAnswer typed(JSON result, const JSON&, const McpOptions&, const std::optional<Screenshot>&) {
   return {"Typed " + result.find("chars")->write() + " characters.", result, std::nullopt};
 }
 
-ToolAnswer pressed(JSON, const JSON& arguments, const McpOptions&) {
+ToolAnswer pressed(JSON, const JSON& arguments, const McpOptions&, const std::optional<Screenshot>&) {
   return {"Pressed " + stringOr(arguments, "key") + ".", std::nullopt, std::nullopt};
 }
 
-ToolAnswer scrolled(JSON result, const JSON&, const McpOptions&) { return {"Scrolled.", result, std::nullopt}; }
+ToolAnswer scrolled(JSON result, const JSON&, const McpOptions&, const std::optional<Screenshot>&) {
+  return {"Scrolled.", result, std::nullopt};
+}
 
-ToolAnswer dragged(JSON, const JSON&, const McpOptions&) { return {"Dragged.", std::nullopt, std::nullopt}; }
+ToolAnswer dragged(JSON, const JSON&, const McpOptions&, const std::optional<Screenshot>&) {
+  return {"Dragged.", std::nullopt, std::nullopt};
+}
 
-ToolAnswer desktopNow(JSON result, const JSON&, const McpOptions& options) {
+ToolAnswer desktopNow(JSON result, const JSON&, const McpOptions& options, const std::optional<Screenshot>&) {
   return {"The desktop now.", shownFacts(std::move(result), options), std::nullopt};
 }
 
@@ -263,7 +293,7 @@ const std::vector<Tool>& toolTable() {
        planRead, reading},
       {"screenshot", true,
        R"({"title": "Screenshot",
-        "description": "A PNG of the display that shows the allowed application in front; only allowed applications are drawn. x and y of click, scroll, drag and inspect are pixels of the latest screenshot.",
+        "description": "A PNG of the display that shows the allowed application in front; only allowed applications are drawn. Its text gives its id and how its pixels map to screen points. x and y of click, scroll, drag and inspect are pixels of the latest screenshot; pass its id as their screenshot argument so that pixels of an older one are refused.",
         "inputSchema": {"type": "object", "properties": {
             "app": {"type": "string", "minLength": 1, "description": "Bundle id of an allowed application to show; default: all allowed applications."},
             "maxEdge": {"type": "integer", "minimum": 200, "maximum": 1999, "description": "Longest side of the image in pixels; default 1568."}},
@@ -272,11 +302,12 @@ const std::vector<Tool>& toolTable() {
        planCapture, screenshot},
       {"inspect", true,
        R"({"title": "Inspect element",
-        "description": "Describes one element: by ref from read_window, at screenshot pixels x and y, or the focused one.",
+        "description": "Describes one element: by ref from read_window, at screenshot pixels x and y, or the focused one. Its frame is given in screen points and in pixels of the latest screenshot.",
         "inputSchema": {"type": "object", "properties": {
             "ref": {"type": "integer", "minimum": 1, "description": "A ref from the latest read_window. Give exactly one of ref, x with y, or focused."},
             "x": {"type": "number", "description": "Column in pixels of the latest screenshot, counted from its left edge; needs y. Give exactly one of ref, x with y, or focused."},
             "y": {"type": "number", "description": "Row in pixels of the latest screenshot, counted from its top edge; needs x."},
+            "screenshot": {"type": "integer", "minimum": 1, "description": "Id of the screenshot whose pixels x and y are, from its text; goes with x and y. Pixels of a screenshot that is not the latest are refused. Default: the latest screenshot."},
             "focused": {"type": "boolean", "description": "true: the element with the keyboard focus. Give exactly one of ref, x with y, or focused."}},
           "additionalProperties": false},
         "annotations": {"readOnlyHint": true, "destructiveHint": false, "idempotentHint": true, "openWorldHint": false}})",
@@ -288,6 +319,7 @@ const std::vector<Tool>& toolTable() {
             "ref": {"type": "integer", "minimum": 1, "description": "A ref from the latest read_window. Give ref, or x with y, not both."},
             "x": {"type": "number", "description": "Column in pixels of the latest screenshot, counted from its left edge; needs y. Give ref, or x with y, not both."},
             "y": {"type": "number", "description": "Row in pixels of the latest screenshot, counted from its top edge; needs x."},
+            "screenshot": {"type": "integer", "minimum": 1, "description": "Id of the screenshot whose pixels x and y are, from its text; goes with x and y. Pixels of a screenshot that is not the latest are refused. Default: the latest screenshot."},
             "button": {"type": "string", "enum": ["left", "right"], "description": "Mouse button; default left."},
             "count": {"type": "integer", "minimum": 1, "maximum": 3, "description": "Number of clicks: 2 for a double click; default 1."}},
           "additionalProperties": false},
@@ -319,6 +351,7 @@ const std::vector<Tool>& toolTable() {
             "ref": {"type": "integer", "minimum": 1, "description": "A ref from the latest read_window to scroll at. Give ref, or x with y, or neither (where the pointer is), not both."},
             "x": {"type": "number", "description": "Column in pixels of the latest screenshot, counted from its left edge; needs y. Not together with ref."},
             "y": {"type": "number", "description": "Row in pixels of the latest screenshot, counted from its top edge; needs x."},
+            "screenshot": {"type": "integer", "minimum": 1, "description": "Id of the screenshot whose pixels x and y are, from its text; goes with x and y. Pixels of a screenshot that is not the latest are refused. Default: the latest screenshot."},
             "amount": {"type": "integer", "minimum": 1, "maximum": 100, "description": "Distance in lines of text; default most of a page."}},
           "required": ["direction"], "additionalProperties": false},
         "annotations": {"readOnlyHint": false, "destructiveHint": false, "idempotentHint": false, "openWorldHint": true}})",
@@ -330,7 +363,8 @@ const std::vector<Tool>& toolTable() {
             "from": {"type": "object", "properties": {"x": {"type": "number", "description": "Column in pixels, from the left edge."}, "y": {"type": "number", "description": "Row in pixels, from the top edge."}},
                      "required": ["x", "y"], "additionalProperties": false, "description": "Where the drag starts, in pixels of the latest screenshot."},
             "to": {"type": "object", "properties": {"x": {"type": "number", "description": "Column in pixels, from the left edge."}, "y": {"type": "number", "description": "Row in pixels, from the top edge."}},
-                   "required": ["x", "y"], "additionalProperties": false, "description": "Where the drag ends, in pixels of the latest screenshot."}},
+                   "required": ["x", "y"], "additionalProperties": false, "description": "Where the drag ends, in pixels of the latest screenshot."},
+            "screenshot": {"type": "integer", "minimum": 1, "description": "Id of the screenshot whose pixels from and to are, from its text. Pixels of a screenshot that is not the latest are refused. Default: the latest screenshot."}},
           "required": ["from", "to"], "additionalProperties": false},
         "annotations": {"readOnlyHint": false, "destructiveHint": true, "idempotentHint": false, "openWorldHint": true}})",
        planDrag, dragged},
@@ -360,23 +394,30 @@ std::optional<std::string> Planner::copyPixels(std::string_view key) {
   if (!screenshot) {
     return "no screenshot yet: x and y are pixels of the latest screenshot, so call screenshot first";
   }
+  if (const JSON* named = argument("screenshot"); named && *named->asInt() != screenshot->id) {
+    // Another screenshot's pixels may show something else at the same place now.
+    return "stale_screenshot: screenshot " + named->write() + " is not the latest; the latest is screenshot " +
+           std::to_string(screenshot->id) +
+           ", and the same pixels may show something else there. Next: take a new screenshot and use its pixels, "
+           "with its id.";
+  }
+  const ScreenshotRecord& record = screenshot->record;
   const JSON& at = key.empty() ? arguments : *arguments.find(key);
   const double x = *at.find("x")->asDouble();
   const double y = *at.find("y")->asDouble();
-  if (x < 0 || y < 0 || x >= static_cast<double>(screenshot->capturedW) ||
-      y >= static_cast<double>(screenshot->capturedH)) {
+  if (x < 0 || y < 0 || x >= static_cast<double>(record.capturedW) || y >= static_cast<double>(record.capturedH)) {
     return std::string(key.empty() ? "x, y" : key) + " is outside the latest screenshot, which is " +
-           std::to_string(screenshot->capturedW) + "x" + std::to_string(screenshot->capturedH) +
+           std::to_string(record.capturedW) + "x" + std::to_string(record.capturedH) +
            " pixels: use pixels inside it, or take a new screenshot";
   }
-  const Point point = pointFromPixels(*screenshot, x, y);
+  const Point point = pointFromPixels(record, x, y);
   if (key.empty()) {
     call.params.insert_or_assign("x", point.x);
     call.params.insert_or_assign("y", point.y);
   } else {
     call.params.insert_or_assign(std::string(key), toJSON(point));
   }
-  call.layoutHash = screenshot->layoutHash;
+  call.layoutHash = record.layoutHash;
   return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 // The MCP tools in one table: each row holds what tools/list shows of the tool, how its call
 // becomes an engine command, and how the engine's result reads to the model.
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,12 @@ struct ArgumentError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The latest screenshot: the id its text gives the model, and what its pixels cover.
+struct Screenshot {
+  int64_t id = 0;
+  ScreenshotRecord record;
+};
+
 // A tool call turned into an engine command.
 struct PlannedCall {
   std::string cmd;
@@ -33,7 +40,7 @@ struct PlannedCall {
 // row's plan fills in.
 struct Planner {
   const JSON& arguments;
-  const std::optional<ScreenshotRecord>& screenshot;
+  const std::optional<Screenshot>& screenshot;
   PlannedCall call;
 
   const JSON* argument(std::string_view key) const { return arguments.find(key); }
@@ -43,7 +50,8 @@ struct Planner {
   void copy(std::string_view key, std::optional<JSON> fallback = std::nullopt, std::string_view as = {});
   // Maps screenshot pixels to a global point in the params: the arguments x and y to params x
   // and y when `key` is empty, else the object argument `key` to params `key`. Answers why the
-  // pixels cannot be used, if they cannot.
+  // pixels cannot be used, if they cannot: among others, when the call names a screenshot that
+  // is not the latest.
   std::optional<std::string> copyPixels(std::string_view key = {});
 };
 
@@ -65,7 +73,9 @@ struct Tool {
   // Fills in the command; answers a text when the call is to be refused with advice instead.
   // Throws ArgumentError for a rule the schema cannot state.
   std::optional<std::string> (*plan)(Planner&);
-  ToolAnswer (*answer)(JSON result, const JSON& arguments, const McpOptions& options);
+  // `latest` is the latest screenshot, the one this call took if it took one.
+  ToolAnswer (*answer)(JSON result, const JSON& arguments, const McpOptions& options,
+                       const std::optional<Screenshot>& latest);
 };
 
 // Every tool, in the order of tools/list.

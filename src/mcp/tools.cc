@@ -66,6 +66,11 @@ Point pointFromPixels(const ScreenshotRecord& record, double x, double y) {
           record.bounds.y + y * record.bounds.height / static_cast<double>(record.capturedH)};
 }
 
+Point pixelsFromPoint(const ScreenshotRecord& record, Point point) {
+  return {(point.x - record.bounds.x) * static_cast<double>(record.capturedW) / record.bounds.width,
+          (point.y - record.bounds.y) * static_cast<double>(record.capturedH) / record.bounds.height};
+}
+
 std::optional<ScreenshotRecord> recordFrom(const JSON& captureResult) {
   const JSON* record = captureResult.find("record");
   const JSON* bounds = record ? record->find("bounds") : nullptr;
@@ -118,11 +123,14 @@ namespace {
 
 // The plan of a call whose arguments keep to the tool's rules; throws ArgumentError otherwise.
 CallPlan planCallOrThrow(std::string_view name, const JSON& arguments, const McpOptions& options,
-                  const std::optional<ScreenshotRecord>& screenshot) {
+                  const std::optional<Screenshot>& screenshot) {
   const Tool* tool = findTool(name);
   if (!tool) throw UnknownTool("unknown tool " + std::string(name));
   checkArguments(*toolDefinitions()[static_cast<size_t>(tool - toolTable().data())].find("inputSchema"), arguments);
   if ((arguments.find("x") == nullptr) != (arguments.find("y") == nullptr)) throw ArgumentError("x and y go together: give both or neither");
+  if (arguments.find("screenshot") && !arguments.find("x") && !arguments.find("from")) {
+    throw ArgumentError("screenshot goes with x and y: it names the screenshot whose pixels they are");
+  }
 
   Planner planner{arguments, screenshot, {}};
   JSON::Object& params = planner.call.params;
@@ -146,7 +154,7 @@ CallPlan planCallOrThrow(std::string_view name, const JSON& arguments, const Mcp
 }  // namespace
 
 CallPlan planCall(std::string_view name, const JSON& arguments, const McpOptions& options,
-                  const std::optional<ScreenshotRecord>& screenshot) {
+                  const std::optional<Screenshot>& screenshot) {
   try {
     return planCallOrThrow(name, arguments, options, screenshot);
   } catch (const ArgumentError& error) {

@@ -36,18 +36,18 @@ const JSON::Array& toolDefinitions();
 // without a screenshot).
 using CallPlan = std::variant<PlannedCall, std::string>;
 
-// Throws UnknownTool for a name no tool has. `screenshot` is the record of the latest screenshot,
-// if any.
+// Throws UnknownTool for a name no tool has. `screenshot` is the latest screenshot, if any.
 CallPlan planCall(std::string_view tool, const JSON& arguments, const McpOptions& options,
-                  const std::optional<ScreenshotRecord>& screenshot);
+                  const std::optional<Screenshot>& screenshot);
 
 // Throws ArgumentError naming the first argument that breaks the schema. Understands the part of
 // JSON Schema the tools use: type, properties, required, additionalProperties, enum, minimum,
 // maximum, minLength.
 void checkArguments(const JSON& schema, const JSON& arguments, const std::string& path = "arguments");
 
-// A screenshot pixel as a global point through the screenshot's record.
+// A screenshot pixel as a global point through the screenshot's record, and back.
 Point pointFromPixels(const ScreenshotRecord& record, double x, double y);
+Point pixelsFromPoint(const ScreenshotRecord& record, Point point);
 // The record of a "capture" result; absent when it has none that reads.
 std::optional<ScreenshotRecord> recordFrom(const JSON& captureResult);
 

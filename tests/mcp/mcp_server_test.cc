@@ -293,11 +293,26 @@ TEST(McpServer, ScreenshotPixelsLandOnTheElementDrawnThere) {
   const JSON::Array& content = *shot.find("result")->find("content")->asArray();
   ASSERT_EQ(content.size(), 2u) << shot.write();
   // The Notes window is on the 1440x900 display: at most 720 pixels wide, half a point per pixel.
-  EXPECT_NE(text(shot).find("720x450 pixels"), std::string::npos) << text(shot);
+  EXPECT_NE(text(shot).find("Screenshot 1: display 1, 720x450 pixels"), std::string::npos) << text(shot);
   // "Remember me" at window 130,196 140x20, the window at 100,60: its centre is 300,266 points.
-  const JSON click = s.call("click", R"({"x":150,"y":133})");
+  const JSON click = s.call("click", R"({"x":150,"y":133,"screenshot":1})");
   EXPECT_EQ(click.find("result")->find("isError"), nullptr) << click.write();
   EXPECT_EQ(*click.find("result")->find("structuredContent")->find("at"), JSON::parse(R"({"x":300,"y":266})"));
+  EXPECT_EQ(lineOf(text(s.call("read_window", "{}")), "Remember me"), "- checkbox \"Remember me\" [ref=8] (checked)");
+  // Its frame in points and in the screenshot's pixels, which the model can compare with the image.
+  const JSON inspected = s.call("inspect", R"({"ref":8})");
+  EXPECT_NE(text(inspected).find("at x 230.0, y 256.0, 140.0 wide and 20.0 high in screen points and x 115.0, y "
+                                 "128.0, 70.0 wide and 10.0 high in pixels of screenshot 1"),
+            std::string::npos)
+      << text(inspected);
+
+  // Once another screenshot is taken, the first one's pixels are refused and nothing is clicked.
+  EXPECT_NE(text(s.call("screenshot", "{}")).find("Screenshot 2:"), std::string::npos);
+  const JSON old = s.call("click", R"({"x":150,"y":133,"screenshot":1})");
+  EXPECT_EQ(*old.find("result")->find("isError"), JSON(true));
+  EXPECT_NE(text(old).find("stale_screenshot: screenshot 1 is not the latest; the latest is screenshot 2"),
+            std::string::npos)
+      << text(old);
   EXPECT_EQ(lineOf(text(s.call("read_window", "{}")), "Remember me"), "- checkbox \"Remember me\" [ref=8] (checked)");
 
   s.engine.changeLayoutHash("ffffffffffffffff");

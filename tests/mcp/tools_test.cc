@@ -27,6 +27,9 @@ ScreenshotRecord wideScreenshot() {
   return ScreenshotRecord(DisplayInfo{2, Rect{1440, 0, 1920, 1080}, 1}, PixelSize{1568, 882}, "00000000000000aa");
 }
 
+// The third screenshot of a session, of that display.
+const std::optional<Screenshot> thirdScreenshot = Screenshot{3, wideScreenshot()};
+
 TEST(McpTools, ListIsFixedAndEverySchemaIsClosed) {
   std::vector<std::string> names;
   for (const JSON& tool : toolDefinitions()) {
@@ -43,7 +46,7 @@ TEST(McpTools, ListIsFixedAndEverySchemaIsClosed) {
 }
 
 TEST(McpTools, ArgumentsOutsideTheRulesAreErrorsNamingTheArgumentAndTheRule) {
-  EXPECT_THROW(planCall("nope", JSON::object(), notesOnly, wideScreenshot()), UnknownTool);
+  EXPECT_THROW(planCall("nope", JSON::object(), notesOnly, thirdScreenshot), UnknownTool);
   struct Case {
     std::string tool;
     std::string arguments;
@@ -64,10 +67,12 @@ TEST(McpTools, ArgumentsOutsideTheRulesAreErrorsNamingTheArgumentAndTheRule) {
       {"app_info", R"({"app":""})", "arguments.app must not be empty"},
       {"drag", R"({"from":{"x":1},"to":{"x":2,"y":2}})", "arguments.from.y is required"},
       {"inspect", R"({"ref":1,"focused":true})", "inspect takes one of: ref, or x and y, or focused: true"},
+      {"click", R"({"ref":1,"screenshot":3})", "screenshot goes with x and y: it names the screenshot whose pixels they are"},
+      {"scroll", R"({"direction":"up","x":1,"y":1,"screenshot":0})", "arguments.screenshot must be at least 1"},
       {"desktop_state", "[]", "arguments must be an object"},
   };
   for (const Case& c : cases) {
-    const CallPlan plan = planCall(c.tool, JSON::parse(c.arguments), notesOnly, wideScreenshot());
+    const CallPlan plan = planCall(c.tool, JSON::parse(c.arguments), notesOnly, thirdScreenshot);
     ASSERT_TRUE(std::holds_alternative<std::string>(plan)) << c.tool << " " << c.arguments << " was accepted";
     EXPECT_EQ(std::get<std::string>(plan), "bad_request: " + c.message + ". Next: correct the arguments and call again.");
   }
@@ -118,7 +123,8 @@ TEST(McpTools, CallsBecomeCommandsWithTheLaunchAllowList) {
       {"click", R"({"x":784,"y":441,"button":"right"})", notesOnly, "click",
        R"({"allowedBundleIds":["com.example.Notes"],"button":"right","x":2400,"y":540})"},
       {"inspect", R"({"focused":true})", notesOnly, "inspect_focused", R"({"allowedBundleIds":["com.example.Notes"]})"},
-      {"inspect", R"({"x":0,"y":0})", notesOnly, "inspect_at", R"({"allowedBundleIds":["com.example.Notes"],"x":1440,"y":0})"},
+      {"inspect", R"({"x":0,"y":0,"screenshot":3})", notesOnly, "inspect_at",
+       R"({"allowedBundleIds":["com.example.Notes"],"x":1440,"y":0})"},
       {"type_text", R"({"text":"hi\n","ref":3,"submit":true})", notesOnly, "type",
        R"({"allowedBundleIds":["com.example.Notes"],"ref":3,"submit":true,"text":"hi\n"})"},
       {"press_key", R"({"key":"ctrl+s"})", notesOnly, "key", R"({"allowedBundleIds":["com.example.Notes"],"key":"ctrl+s"})"},
@@ -128,7 +134,7 @@ TEST(McpTools, CallsBecomeCommandsWithTheLaunchAllowList) {
        R"({"allowedBundleIds":["com.example.Notes"],"from":{"x":1440,"y":0},"to":{"x":2400,"y":540}})"},
   };
   for (const Case& c : cases) {
-    CallPlan plan = planCall(c.tool, JSON::parse(c.arguments), c.options, wideScreenshot());
+    CallPlan plan = planCall(c.tool, JSON::parse(c.arguments), c.options, thirdScreenshot);
     ASSERT_TRUE(std::holds_alternative<PlannedCall>(plan)) << c.tool << ": " << std::get<std::string>(plan);
     const PlannedCall& call = std::get<PlannedCall>(plan);
     EXPECT_EQ(call.cmd, c.cmd) << c.tool << " " << c.arguments;
@@ -159,10 +165,16 @@ TEST(McpTools, AppsOutsideTheLaunchArgumentsAndPixelsWithoutAScreenshotAreErrors
       {"drag", R"({"from":{"x":1,"y":1},"to":{"x":2,"y":2}})", notesOnly, false, {"no screenshot yet"}},
       {"click", R"({"x":1568,"y":1})", notesOnly, true, {"outside the latest screenshot", "1568x882"}},
       {"scroll", R"({"direction":"up","x":-1,"y":1})", notesOnly, true, {"outside the latest screenshot"}},
+      // Pixels of an earlier screenshot may show something else now.
+      {"click", R"({"x":1,"y":1,"screenshot":2})", notesOnly, true,
+       {"stale_screenshot: screenshot 2 is not the latest; the latest is screenshot 3", "take a new screenshot"}},
+      {"drag", R"({"from":{"x":1,"y":1},"to":{"x":2,"y":2},"screenshot":4})", notesOnly, true,
+       {"screenshot 4 is not the latest"}},
+      {"inspect", R"({"x":1,"y":1,"screenshot":1})", notesOnly, true, {"stale_screenshot"}},
+      {"click", R"({"x":1,"y":1,"screenshot":1})", notesOnly, false, {"no screenshot yet"}},
   };
   for (const Case& c : cases) {
-    const std::optional<ScreenshotRecord> screenshot =
-        c.withScreenshot ? std::optional(wideScreenshot()) : std::nullopt;
+    const std::optional<Screenshot> screenshot = c.withScreenshot ? thirdScreenshot : std::nullopt;
     CallPlan plan = planCall(c.tool, JSON::parse(c.arguments), c.options, screenshot);
     ASSERT_TRUE(std::holds_alternative<std::string>(plan)) << c.tool << " " << c.arguments;
     for (const std::string& phrase : c.phrases) {
@@ -244,7 +256,7 @@ TEST(McpResults, FailuresAreErrorResultsWithCodeMessageAndNextStep) {
       {{HelperError(HelperError::Code::failed, "timed out"), std::nullopt}, {"failed: timed out", "read_window or screenshot"}},
   };
   for (const Case& c : cases) {
-    const JSON result = toolResult("click", JSON::object(), Response{1, c.error, facts}, notesOnly);
+    const JSON result = toolResult("click", JSON::object(), Response{1, c.error, facts}, notesOnly, std::nullopt);
     EXPECT_EQ(*result.find("isError"), JSON(true));
     const std::string text = *result.find("content")->asArray()->at(0).find("text")->asString();
     for (const std::string& phrase : c.phrases) EXPECT_NE(text.find(phrase), std::string::npos) << text;
@@ -260,14 +272,16 @@ TEST(McpResults, FailuresAreErrorResultsWithCodeMessageAndNextStep) {
 
 TEST(McpResults, ScreenshotIsTextAndImageWithoutStructuredContent) {
   const JSON capture = JSON::object({{"png", "iVBOR"}, {"record", wideScreenshot().json()}});
-  const JSON result = toolResult("screenshot", JSON::object(), Response{1, Response::Ok{capture}, JSON::object()}, notesOnly);
+  const JSON result = toolResult("screenshot", JSON::object(), Response{1, Response::Ok{capture}, JSON::object()}, notesOnly,
+                                 thirdScreenshot);
   const JSON::Array& content = *result.find("content")->asArray();
   ASSERT_EQ(content.size(), 2u);
   EXPECT_EQ(*content[1].find("type"), JSON("image"));
   EXPECT_EQ(*content[1].find("data"), JSON("iVBOR"));
   EXPECT_EQ(*content[1].find("mimeType"), JSON("image/png"));
   const std::string text = *content[0].find("text")->asString();
-  EXPECT_NE(text.find("1568x882 pixels"), std::string::npos) << text;
+  EXPECT_NE(text.find("Screenshot 3: display 2, 1568x882 pixels"), std::string::npos) << text;
+  EXPECT_NE(text.find("with screenshot: 3"), std::string::npos) << text;
   EXPECT_NE(text.find("x 1440.0 to 3360.0"), std::string::npos) << text;
   // 1920 points over 1568 pixels: the scale to three significant digits.
   EXPECT_NE(text.find("(1 pixel = 1.22 screen points)"), std::string::npos) << text;
@@ -279,7 +293,8 @@ TEST(McpResults, ListAppsMarksAllowedAndDropsIcons) {
   const JSON apps = JSON::parse(
       R"({"apps":[{"bundleId":"com.example.Notes","name":"Notes","active":true,"hidden":false,"icon":"data:"},
                   {"bundleId":"com.example.Mail","name":"Mail","active":false,"hidden":false}]})");
-  const JSON result = toolResult("list_apps", JSON::object(), Response{1, Response::Ok{apps}, JSON::object()}, notesOnly);
+  const JSON result = toolResult("list_apps", JSON::object(), Response{1, Response::Ok{apps}, JSON::object()}, notesOnly,
+                                 std::nullopt);
   EXPECT_EQ(result.find("structuredContent")->find("apps")->write(),
             R"([{"active":true,"allowed":true,"bundleId":"com.example.Notes","hidden":false,"name":"Notes"},)"
             R"({"active":false,"allowed":false,"bundleId":"com.example.Mail","hidden":false,"name":"Mail"}])");
@@ -313,12 +328,17 @@ TEST(McpResults, EachAnswerNamesWhatItActedOn) {
       {"app_info", R"({"app":"com.example.Gone"})", R"({"found":false})", "No application com.example.Gone is installed or running."},
       {"inspect", R"({"ref":3})",
        R"({"kind":"text_field","name":"Name","role":"AXTextField","secure":false,"frame":{"x":10,"y":20.5,"width":100,"height":24},"app":{"bundleId":"com.example.Notes","name":"Notes"}})",
-       "text_field \"Name\" (role AXTextField) at x 10.0, y 20.5, 100.0 wide and 24.0 high in screen points, in Notes "
-       "(com.example.Notes)."},
+       "text_field \"Name\" (role AXTextField) at x 10.0, y 20.5, 100.0 wide and 24.0 high in screen points, outside "
+       "screenshot 3, in Notes (com.example.Notes)."},
+      // On the display of the latest screenshot: its frame in that screenshot's pixels too.
+      {"inspect", R"({"x":196,"y":49})",
+       R"({"kind":"button","name":"Save","role":"push button","secure":false,"frame":{"x":1680,"y":60,"width":120,"height":24},"app":{"bundleId":"com.example.Notes","name":"Notes"}})",
+       "button \"Save\" (role push button) at x 1680.0, y 60.0, 120.0 wide and 24.0 high in screen points and x 196.0, "
+       "y 49.0, 98.0 wide and 19.6 high in pixels of screenshot 3, in Notes (com.example.Notes)."},
   };
   for (const Case& c : cases) {
     const JSON result = toolResult(c.tool, JSON::parse(c.arguments), Response{1, Response::Ok{JSON::parse(c.result)}, std::nullopt},
-                                   notesOnly);
+                                   notesOnly, thirdScreenshot);
     EXPECT_EQ(*result.find("content")->asArray()->at(0).find("text"), JSON(c.text)) << c.tool << " " << c.result;
     EXPECT_EQ(result.write().find("base64"), std::string::npos) << c.tool;
   }
@@ -331,7 +351,8 @@ TEST(McpResults, NothingOfAnApplicationOutsideTheAllowListIsDescribed) {
       R"({"kind":"text_field","name":"Card number","role":"AXTextField","secure":false,"frame":{"x":1,"y":2,"width":3,"height":4},"app":{"bundleId":"com.example.Mail","name":"Mail"}})");
   for (const std::string tool : {"inspect", "desktop_state"}) {
     const JSON result = toolResult(tool, JSON::parse(R"({"focused":true})"),
-                                   Response{1, Response::Ok{tool == "inspect" ? element : mailInFront}, mailInFront}, notesOnly);
+                                   Response{1, Response::Ok{tool == "inspect" ? element : mailInFront}, mailInFront}, notesOnly,
+                                   thirdScreenshot);
     const std::string text = *result.find("content")->asArray()->at(0).find("text")->asString();
     EXPECT_NE(text.find("Desktop: front app Mail (com.example.Mail);"), std::string::npos) << text;
     EXPECT_EQ(result.write().find("secret plan"), std::string::npos) << tool;
