@@ -80,7 +80,7 @@ test('type_text types exactly the text', async () => {
   assert.ok(line.endsWith(`: "${text}"`), line);
 });
 
-test('screenshot decodes and keeps to maxEdge; a click at its pixels lands on the element drawn there', async () => {
+test('screenshot decodes and keeps to maxEdge; a click at its pixels lands on the element drawn there, an older one\'s are refused', async () => {
   const shot = await call('screenshot', { maxEdge: 640 });
   assert.equal(shot.isError, undefined, textOf(shot));
   assert.equal(shot.structuredContent, undefined);
@@ -100,8 +100,21 @@ test('screenshot decodes and keeps to maxEdge; a click at its pixels lands on th
   const frame = inspected.structuredContent.frame;
   const centre = { x: frame.x + frame.width / 2, y: frame.y + frame.height / 2 };
   const pixels = pixelsOf(textOf(whole), centre);
-  const clicked = await call('click', { x: Math.round(pixels.x), y: Math.round(pixels.y) });
+  // inspect gives the frame in the latest screenshot's pixels too, and they agree.
+  const wholeId = Number(textOf(whole).match(/^Screenshot (\d+):/)[1]);
+  const pixelFrame = inspected.structuredContent.pixelFrame;
+  assert.equal(pixelFrame.screenshot, wholeId);
+  assert.ok(Math.abs(pixelFrame.x + pixelFrame.width / 2 - pixels.x) < 1, JSON.stringify(pixelFrame));
+
+  // The first screenshot's pixels are refused now that a newer one exists.
+  const firstId = Number(textOf(shot).match(/^Screenshot (\d+):/)[1]);
+  const stale = await call('click', { x: 1, y: 1, screenshot: firstId });
+  assert.equal(stale.isError, true);
+  assert.match(textOf(stale), /stale_screenshot: .*take a new screenshot/);
+
+  const clicked = await call('click', { x: Math.round(pixels.x), y: Math.round(pixels.y), screenshot: wholeId });
   assert.equal(clicked.isError, undefined, textOf(clicked));
+  assert.match(textOf(clicked), /^Clicked \w+ "Remember me"\./);
   const checked = /"Remember me" \[ref=\d+\] \(checked\b/;
   assert.match(await eventually(outline, (text) => checked.test(text)), checked);
 });
