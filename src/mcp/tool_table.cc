@@ -146,9 +146,10 @@ ToolAnswer opened(JSON result, const JSON& arguments, const McpOptions&, const s
   return {text, result, std::nullopt};
 }
 
-// " and x 12, y 40, 300 wide and 24 high in pixels of screenshot 3": where a frame lies in the
-// latest screenshot, so that the model can match it with what it sees; empty when the frame lies
-// outside it. The pixel frame goes into the structured result as well.
+// " and x 12.0, y 40.0, 300.0 wide and 24.0 high in pixels of screenshot 3": where a frame lies in
+// the latest screenshot, so that the model can match it with what it sees; says so when the frame
+// lies outside it, and nothing before the first screenshot. The pixel frame goes into the
+// structured result as well.
 std::string pixelFrame(JSON& result, const Rect& frame, const std::optional<Screenshot>& latest) {
   if (!latest) return "";
   const ScreenshotRecord& record = latest->record;
@@ -210,7 +211,7 @@ std::string significant(double value) {
 
 ToolAnswer screenshot(JSON result, const JSON&, const McpOptions&, const std::optional<Screenshot>& latest) {
   std::string text = "Screenshot.";
-  // The server makes a screenshot whose result has a record the latest one.
+  // A capture with a record is made the latest screenshot before its answer, so `latest` is this one.
   if (latest && recordFrom(result)) {
     const ScreenshotRecord& record = latest->record;
     const Rect& b = record.bounds;
