@@ -241,8 +241,13 @@ ToolAnswer pressed(JSON, const JSON& arguments, const McpOptions&, const std::op
   return {"Pressed " + stringOr(arguments, "key") + ".", std::nullopt, std::nullopt};
 }
 
-ToolAnswer scrolled(JSON result, const JSON&, const McpOptions&, const std::optional<Screenshot>&) {
-  return {"Scrolled.", result, std::nullopt};
+ToolAnswer scrolled(JSON result, const JSON& arguments, const McpOptions&, const std::optional<Screenshot>&) {
+  std::string text = "Scrolled " + stringOr(arguments, "direction");
+  if (const JSON* at = result.find("at")) {
+    text += " at x " + decimal(*at->find("x")->asDouble()) + ", y " + decimal(*at->find("y")->asDouble()) +
+            " in screen points";
+  }
+  return {text + ".", result, std::nullopt};
 }
 
 ToolAnswer dragged(JSON, const JSON&, const McpOptions&, const std::optional<Screenshot>&) {

@@ -322,6 +322,8 @@ TEST(McpResults, EachAnswerNamesWhatItActedOn) {
       {"click", R"({"ref":3})", R"({"kind":"checkbox","name":"Remember me","at":{"x":1,"y":2}})",
        "Clicked checkbox \"Remember me\"."},
       {"click", R"({"x":3,"y":4})", R"({"kind":"other","at":{"x":1,"y":2}})", "Clicked other."},
+      {"scroll", R"({"direction":"down","ref":3})", R"({"at":{"x":1500,"y":20.5}})",
+       "Scrolled down at x 1500.0, y 20.5 in screen points."},
       {"app_info", R"({"app":"com.example.Notes"})",
        R"({"found":true,"bundleId":"com.example.Notes","name":"Notes","running":true,"icon":"data:image/png;base64,iVBOR"})",
        "Notes (com.example.Notes) is running."},
