@@ -63,7 +63,7 @@ TEST(Wire, QueuedRequestsCarryFactsInSortedMemberOrder) {
   Session session = Session::simulating("form.json");
   const std::string hello = session.request(R"({"id":1.0,"cmd":"hello","extra":[1]})");
   EXPECT_EQ(withoutFacts(hello),
-            R"({"id":1,"ok":true,"result":{"name":"Quorl Test Mac","os":{"major":14,"minor":5,"patch":0},"protocol":1}})");
+            R"({"id":1,"ok":true,"result":{"name":"Quorl Test Mac","os":{"major":14,"minor":5,"patch":0},"protocol":1,"version":")" QUORL_VERSION R"("}})");
   EXPECT_EQ(hello.rfind(R"({"facts":{"displays":[)", 0), 0u) << hello;
   const JSON facts = *parsed(hello).find("facts");
   EXPECT_EQ(facts.find("layoutHash")->write(), R"("2b19f95eb25dde34")");
