@@ -36,6 +36,9 @@ struct NodeFacts {
   std::string description;
   AtspiRef parent;
   std::optional<std::vector<AtspiRef>> children;
+  // The element manages more descendants than may be listed (see readChildren): its children stay
+  // unread, and only what shows of them is asked for, one by one.
+  bool tooManyChildren = false;
   // Read only where the AX role depends on them (see RoleFacts).
   std::optional<uint32_t> parentRole;
   std::optional<bool> editableEntry;
@@ -96,6 +99,8 @@ class AtspiFacts {
 
   // Each reads what the given entries lack, in one round of calls in flight.
   void readBasics(const std::vector<NodeFacts*>& nodes);
+  // Children of an element that manages its descendants are listed only when they are few: the
+  // rest are left unread and marked (see NodeFacts::tooManyChildren).
   void readChildren(const std::vector<NodeFacts*>& nodes);
   void readStates(const std::vector<NodeFacts*>& nodes);
   // Extents in screen coordinates: what the application answers, moved by its shift and by that
@@ -130,7 +135,8 @@ class AtspiFacts {
   // The children of a list, table or outline that are on screen (see isOnScreen), inside the
   // list's visible area. GTK 3 tree views call every cell showing, also those scrolled out of sight, so
   // the state alone does not tell. The rows on screen are taken to be consecutive children: a
-  // long list is read only around them. Needs the list's basics; absent when its children are
+  // long list is read only around them; of a table with too many children to list, the cells
+  // between those at its visible corners. Needs the list's basics; absent when its children are
   // unread.
   std::optional<std::vector<AtspiRef>> visibleChildren(NodeFacts& list);
   // What an element answers is at a screen point, asked with the element's shift taken off (see
