@@ -23,6 +23,15 @@ namespace quorl {
 // Coordinates relative to the screen, which are root-window coordinates.
 inline constexpr guint32 atspiScreenCoordinates = ATSPI_COORD_TYPE_SCREEN;
 
+// Where a cell stands in a table that manages its cells: what names it, since LibreOffice Calc
+// makes a new object each time a cell is asked for and drops it some 15 s later.
+struct CellPlace {
+  AtspiRef table;
+  int32_t row = 0;
+  int32_t column = 0;
+  friend bool operator==(const CellPlace&, const CellPlace&) = default;
+};
+
 struct NodeFacts {
   AtspiRef ref;
   // Role, states, interfaces, name, description and parent have been read.
@@ -39,6 +48,8 @@ struct NodeFacts {
   // The element manages more descendants than may be listed (see readChildren): its children stay
   // unread, and only what shows of them is asked for, one by one.
   bool tooManyChildren = false;
+  // Set for a cell of such a table (see CellPlace).
+  std::optional<CellPlace> place;
   // Read only where the AX role depends on them (see RoleFacts).
   std::optional<uint32_t> parentRole;
   std::optional<bool> editableEntry;

@@ -1,6 +1,7 @@
 #include "platform/x11/accessibility/atspi_table.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/x11/accessibility/atspi_visibility.h"
 
@@ -43,7 +44,52 @@ std::vector<std::optional<Cell>> placesOf(AtspiFacts& facts, const NodeFacts& ta
   return found;
 }
 
+// LibreOffice Calc names a cell by its address ("A1") and holds what it shows as its text, which
+// it calls editable: each cell is named by both ("A1 Fruit"), as a person sees the sheet.
+void nameByContent(AtspiFacts& facts, const std::vector<NodeFacts*>& cells) {
+  std::vector<NodeFacts*> asked;
+  std::vector<BusCall> calls;
+  for (NodeFacts* cell : cells) {
+    if (cell->role != atspi_role::tableCell || !(cell->interfaces & atspi_interface::text)) continue;
+    asked.push_back(cell);
+    calls.push_back(facts.call(cell->ref, ATSPI_DBUS_INTERFACE_TEXT, "GetText", "(s)", g_variant_new("(ii)", 0, -1)));
+  }
+  std::vector<BusReply> replies = facts.callAll(calls);
+  for (size_t i = 0; i < asked.size(); ++i) {
+    if (!replies[i].value) continue;
+    const std::string content = g_variant_get_string(childValue(replies[i].value.get(), 0).get(), nullptr);
+    std::string& name = asked[i]->name;
+    if (content.empty() || content == name) continue;
+    name = name.empty() ? content : name + " " + content;
+  }
+}
+
+BusCall cellCall(AtspiFacts& facts, const CellPlace& place) {
+  return facts.call(place.table, ATSPI_DBUS_INTERFACE_TABLE, "GetAccessibleAt", "((so))",
+                    g_variant_new("(ii)", place.row, place.column));
+}
+
 }  // namespace
+
+std::optional<CellPlace> placeOf(AtspiFacts& facts, const NodeFacts& table, const AtspiRef& cell) {
+  const std::optional<Cell> found = placesOf(facts, table, {cell}).front();
+  if (!found) return std::nullopt;
+  CellPlace place{table.ref, found->row, found->column};
+  facts.node(cell).place = place;
+  return place;
+}
+
+std::optional<AtspiRef> cellAt(AtspiFacts& facts, const CellPlace& place) {
+  std::vector<BusCall> calls;
+  calls.push_back(cellCall(facts, place));
+  std::vector<BusReply> replies = facts.callAll(calls);
+  if (!replies.front().value) return std::nullopt;
+  const AtspiRef cell = refFrom(childValue(replies.front().value.get(), 0).get());
+  if (isNullRef(cell)) return std::nullopt;
+  facts.inheritShift(cell, place.table);
+  facts.node(cell).place = place;
+  return cell;
+}
 
 std::vector<AtspiRef> visibleCells(AtspiFacts& facts, NodeFacts& table, const Rect& area) {
   if (area.isEmpty()) return {};
@@ -58,29 +104,31 @@ std::vector<AtspiRef> visibleCells(AtspiFacts& facts, NodeFacts& table, const Re
   const gint32 rows = std::min(corners[1]->row - first.row + 1, std::max(1, maxCells / columns));
 
   std::vector<BusCall> calls;
+  std::vector<CellPlace> places;
   for (gint32 row = first.row; row < first.row + rows; ++row) {
     for (gint32 column = first.column; column < first.column + std::min(columns, maxCells); ++column) {
-      calls.push_back(facts.call(table.ref, ATSPI_DBUS_INTERFACE_TABLE, "GetAccessibleAt", "((so))",
-                                 g_variant_new("(ii)", row, column)));
+      calls.push_back(cellCall(facts, CellPlace{table.ref, row, column}));
+      places.push_back(CellPlace{table.ref, row, column});
     }
   }
   std::vector<BusReply> replies = facts.callAll(calls);
   std::vector<NodeFacts*> cells;
-  for (const BusReply& reply : replies) {
-    if (!reply.value) continue;
-    const AtspiRef cell = refFrom(childValue(reply.value.get(), 0).get());
+  for (size_t i = 0; i < replies.size(); ++i) {
+    if (!replies[i].value) continue;
+    const AtspiRef cell = refFrom(childValue(replies[i].value.get(), 0).get());
     if (isNullRef(cell)) continue;
     // A cell lies where its table does: LibreOffice draws both apart from the window's panel.
     facts.inheritShift(cell, table.ref);
     cells.push_back(&facts.node(cell));
+    cells.back()->place = places[i];
   }
-  facts.readStates(cells);
-  std::erase_if(cells, [](const NodeFacts* cell) { return !mayBeOnScreen(cell->states); });
+  facts.readBasics(cells);
+  std::erase_if(cells, [](const NodeFacts* cell) { return !cell->basic || !mayBeOnScreen(cell->states); });
   facts.readExtents(cells);
+  std::erase_if(cells, [&](const NodeFacts* cell) { return !isOnScreen(cell->role, cell->states, cell->extents, area); });
+  nameByContent(facts, cells);
   std::vector<AtspiRef> shown;
-  for (const NodeFacts* cell : cells) {
-    if (isOnScreen(atspi_role::tableCell, cell->states, cell->extents, area)) shown.push_back(cell->ref);
-  }
+  for (const NodeFacts* cell : cells) shown.push_back(cell->ref);
   return shown;
 }
 
