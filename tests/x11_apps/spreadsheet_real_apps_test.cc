@@ -1,6 +1,6 @@
 // LibreOffice Calc on a sheet of our own: its sheet counts 2^31 - 1 cells, of which a read shows
-// those on screen, named by address and content, without setting the application to work on the
-// rest; a click by ref lands on its cell and typing arrives in it.
+// those on screen, named by address and content, and the formula bar, without setting the
+// application to work on the rest; a click by ref lands on its cell and typing arrives in it.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -71,8 +72,9 @@ TEST_F(Spreadsheet, ReadShowsTheCellsOnScreenAndLeavesTheApplicationIdle) {
   }
   // Only a screenful of the sheet's columns.
   EXPECT_EQ(outline.find("cell \"AZ1\""), std::string::npos) << outline;
-  // The Name Box says where the cursor is.
-  EXPECT_NE(refOf(outline, R"(  - text field \[ref=\d+\]: "[A-Z]+[0-9]+")"), 0) << outline;
+  // The formula bar: the Name Box says where the cursor is, the input line what the cell holds.
+  EXPECT_TRUE(std::regex_search(outline, std::regex(R"(\n  - text field \[ref=\d+\]: "A1"\n(  - [^\n]*\n)*  - text "Fruit"\n)")))
+      << outline;
 
   const pid_t pid = *app.window().pid;
   settled(pid);

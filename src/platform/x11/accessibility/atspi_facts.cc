@@ -88,6 +88,7 @@ void AtspiFacts::inheritShift(const AtspiRef& child, const AtspiRef& parent) {
 }
 
 uint64_t AtspiFacts::statesOf(const std::string& bus, uint64_t states) {
+  if (states == atspi_state::defunct) return atspi_state::showing | atspi_state::visible;
   if ((states & atspi_state::showing) || !(states & atspi_state::visible)) return states;
   return gtk4(bus) ? states | atspi_state::showing : states;
 }

@@ -172,7 +172,9 @@ class AtspiFacts {
   int timeoutMs(const std::string& bus) const { return timeoutMs_(bus); }
   // An element's states as the rest of the code reads them: GTK 4 (4.8) says "showing" of its
   // windows only, so in its applications what is "visible" counts as showing (what its window
-  // does not show, the extents tell).
+  // does not show, the extents tell). LibreOffice 7.4 says of its formula bar's input line only
+  // that it is defunct, while it shows and answers with the cell's formula inside: an element
+  // that answers with that state alone counts as showing, and its extents tell where.
   uint64_t statesOf(const std::string& bus, uint64_t states);
   // Whether an application is a GTK 4 one, by the toolkit its root names; asked once per bus.
   bool gtk4(const std::string& bus);
