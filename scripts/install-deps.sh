@@ -23,7 +23,7 @@ packages=(
   sway swaylock libwayland-dev wayland-protocols qtwayland5 qt6-wayland
   # the real applications of tests/x11_apps: browsers, an office suite, Qt 5, GTK 4, a GTK 3
   # editor, a terminal without accessibility, dialogs
-  firefox-esr chromium libreoffice-writer libreoffice-gtk3 python3-pyqt5 gir1.2-gtk-4.0 gtk-4-examples
+  firefox-esr chromium libreoffice-writer libreoffice-calc libreoffice-gtk3 python3-pyqt5 gir1.2-gtk-4.0 gtk-4-examples
   xterm zenity mousepad
 )
 

@@ -103,7 +103,8 @@ TEST(Session, TheGuardRefusesAndNothingChanges) {
   const std::string password =
       session.request(std::string(R"({"id":2,"cmd":"type","ref":7,"text":"secret",)") + notes + "}");
   EXPECT_EQ(member(password, "error"),
-            R"({"code":"refused","message":"typing went somewhere else","refusal":{"code":"secure_field"}})");
+            R"({"code":"refused","message":"the focused element of Notes is a password field: text and keys that type )"
+            R"(are never sent to it","refusal":{"code":"secure_field"}})");
 
   EXPECT_EQ(member(session.request(R"({"id":3,"cmd":"activate","bundleId":"com.example.Mail"})"), "result"),
             R"({"front":true,"running":true})");
