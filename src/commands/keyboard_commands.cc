@@ -46,12 +46,19 @@ GuardFacts SystemHandler::keyFacts() {
 void SystemHandler::guardKeyboard(const InputKind& kind, const AllowedSet& allowed, std::string message) {
   const GuardFacts facts = keyFacts();
   std::optional<JSON> refusal = guardInput(kind, facts, allowed);
-  if (refusal && facts.focusUnknown && *refusal == Refusal::secureField() && !facts.focusedSecure &&
-      !facts.secureInput) {
-    const std::string app = facts.front ? facts.front->name : "the application in front";
-    message = "the focused element of " + app +
-              " cannot be read (it does not answer in time, the accessibility bus is gone, or it names none): "
-              "text and keys that type are refused as in a password field";
+  // A password refusal says why: the caller's message tells where input went instead.
+  if (refusal && *refusal == Refusal::secureField()) {
+    const std::optional<AppRef>& owner = facts.focusedApp ? facts.focusedApp : facts.front;
+    const std::string app = owner ? owner->name : "the application in front";
+    if (facts.focusedSecure) {
+      message = "the focused element of " + app + " is a password field: text and keys that type are never sent to it";
+    } else if (facts.secureInput) {
+      message = "secure input is on: text and keys that type are refused until it is off";
+    } else if (facts.focusUnknown) {
+      message = "the focused element of " + app +
+                " cannot be read (it does not answer in time, the accessibility bus is gone, or it names none): "
+                "text and keys that type are refused as in a password field";
+    }
   }
   refuseIf(std::move(refusal), std::move(message));
 }

@@ -95,13 +95,18 @@ TEST(TypeTest, TextNoKeyboardCanTypeIsRefusedBeforeAnythingIsTyped) {
   }
 }
 
+const std::string passwordField =
+    "the focused element of Editor is a password field: text and keys that type are never sent to it";
+
 TEST(TypeTest, NeverTypesIntoAPasswordFieldOrWhileSecureInputIsOn) {
   for (bool secureInput : {false, true}) {
     Desk desk;
     if (secureInput) desk.sim.update([](Scene& scene) { scene.secureInput = true; });
     else focus(desk, "password");
-    EXPECT_EQ(desk.call(typeText("secret")), refused("typing went somewhere else", secureField)) << secureInput;
-    EXPECT_EQ(desk.call(typeText("", R"(,"submit":true)")), refused("typing went somewhere else", secureField));
+    const std::string why =
+        secureInput ? "secure input is on: text and keys that type are refused until it is off" : passwordField;
+    EXPECT_EQ(desk.call(typeText("secret")), refused(why, secureField)) << secureInput;
+    EXPECT_EQ(desk.call(typeText("", R"(,"submit":true)")), refused(why, secureField));
     EXPECT_TRUE(desk.events().empty());
   }
 }
@@ -112,7 +117,7 @@ TEST(TypeTest, TheFactsAreReadAgainBeforeEveryPiece) {
   desk.clock.afterSleep = [&](int sleeps) {
     if (sleeps == 1) focus(desk, "password");
   };
-  EXPECT_EQ(desk.call(typeText(std::string(25, 'q'))), refused("typing went somewhere else", secureField));
+  EXPECT_EQ(desk.call(typeText(std::string(25, 'q'))), refused(passwordField, secureField));
   EXPECT_EQ(desk.events(), typed(std::string(20, 'q')));
 }
 
@@ -270,8 +275,7 @@ TEST(KeyTest, ParameterErrors) {
 TEST(KeyTest, OnlyFreeKeysPassAPasswordField) {
   Desk desk;
   focus(desk, "password");
-  EXPECT_EQ(desk.call(request("key", withEditor(R"("key":"a")"))),
-            refused("the key would go to another app", secureField));
+  EXPECT_EQ(desk.call(request("key", withEditor(R"("key":"a")"))), refused(passwordField, secureField));
   EXPECT_TRUE(desk.events().empty());
   for (std::string_view combo : {"escape", "tab"}) {
     EXPECT_EQ(desk.call(request("key", withEditor(R"("key":)" + JSON(combo).write()))), ok("{}")) << combo;
