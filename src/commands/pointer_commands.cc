@@ -9,7 +9,6 @@
 #include "platform/ax_names.h"
 #include "protocol/helper_error.h"
 #include "protocol/refused.h"
-#include "text/clean_line.h"
 
 namespace quorl {
 namespace {
@@ -42,12 +41,7 @@ JSON SystemHandler::click(const Request& request, const Cancellation& cancel) {
   deliver("another app is in the way", [&] { poster_.click(point, right, intParam(request, "count").value_or(1), to); });
 
   JSON result = JSON::object({{"kind", kind}, {"at", toJSON(point)}});
-  if (!element.empty()) {
-    std::optional<std::string> label = ax_.string(element, ax_attribute::title);
-    if (!label) label = ax_.string(element, ax_attribute::description);
-    std::string name = cleanLine(label, 200);
-    if (!name.empty()) result.set("name", std::move(name));
-  }
+  if (std::string name = nameOf(element); !name.empty()) result.set("name", std::move(name));
   return result;
 }
 

@@ -85,10 +85,12 @@ class SystemHandler : public RequestHandler {
   JSON drag(const Request& request, const Cancellation& cancel);
   JSON type(const Request& request, const Cancellation& cancel);
   JSON key(const Request& request, const Cancellation& cancel);
-  GuardFacts keyFacts();
+  // The guard's facts for keyboard input into `focus`, the focused element as read (absent when
+  // it cannot be told).
+  GuardFacts keyFacts(const std::optional<Element>& focus);
   // The guard on keyboard input into what has the focus now: refuses with `message`, or, where the
-  // focus cannot be read, with a message that says so.
-  void guardKeyboard(const InputKind& kind, const AllowedSet& allowed, std::string message);
+  // focus cannot be read, with a message that says so. Answers the focused element it found.
+  std::optional<Element> guardKeyboard(const InputKind& kind, const AllowedSet& allowed, std::string message);
   // Whether the focus is on `element` or inside it, polled for about 300 ms.
   bool waitFocus(const Element& element);
 
@@ -116,6 +118,8 @@ class SystemHandler : public RequestHandler {
   // to the bundle id.
   static std::optional<AppRef> appRef(const RunningApp& app);
   std::string_view kindOf(const Element& element);
+  // The element's title or description on one line; empty for none.
+  std::string nameOf(const Element& element);
 
   Platform platform_;
   AXReader ax_;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "real_apps.h"
+#include "text/unicode_text.h"
 
 namespace quorl {
 namespace {
@@ -30,7 +31,9 @@ std::string textFieldRole(RealApp app) {
 
 std::vector<RealAppSetup> formApps() {
   std::vector<RealAppSetup> apps;
-  for (RealApp app : {RealApp::firefox, RealApp::chromium, RealApp::qt, RealApp::gtk4}) apps.push_back(setupOf(app));
+  for (RealApp app : {RealApp::firefox, RealApp::chromium, RealApp::qt, RealApp::qt6, RealApp::gtk4}) {
+    apps.push_back(setupOf(app));
+  }
   return apps;
 }
 
@@ -78,6 +81,26 @@ TEST_P(FormApp, TypingByRefPutsExactlyTheTextInAndInspectFocusedNamesTheField) {
   EXPECT_EQ(focused.find("secure")->write(), "false") << focused.write();
   EXPECT_EQ(*focused.find("app")->find("bundleId")->asString(), setup.bundleId);
   EXPECT_EQ(focusedElement(app).write(), JSON::object({{"name", fieldName}, {"role", role}}).write());
+}
+
+TEST_P(FormApp, TextTheLayoutLacksArrivesExactly) {
+  // Each needs keys bound for characters the US layout lacks, some while the keys of the one
+  // before are still bound (Qt 5 and 6 lost whole strings there).
+  const auto [name, fieldName] = field("text field", "Name");
+  const std::string role = textFieldRole(setup.app);
+  desktop.result("click", allowed(with(JSON::object(), "ref", name)));
+  for (const std::string text : {"мир", "東京✓", "Ωmega", "ß∂ƒ ok", "naïve 😀", "мир"}) {
+    const std::string before = textOf(app, role, fieldName);
+    const JSON typed = desktop.result("type", allowed(with(JSON::object(), "text", text)));
+    EXPECT_EQ(typed.write(), JSON::object({{"chars", static_cast<int64_t>(graphemeCount(text))}}).write()) << text;
+    // A browser's page takes the keys from its window a moment later.
+    std::string after = textOf(app, role, fieldName);
+    for (int attempt = 0; attempt < 30 && after != before + text; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      after = textOf(app, role, fieldName);
+    }
+    EXPECT_EQ(after, before + text) << text;
+  }
 }
 
 TEST_P(FormApp, ThePasswordFieldTakesNoTextAndNoKey) {

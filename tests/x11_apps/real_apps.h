@@ -1,7 +1,7 @@
 #pragma once
 
 // The applications people use, nobody here wrote (Firefox ESR, Chromium, LibreOffice Writer,
-// Mousepad, xterm) or written on their toolkits (Qt 5, GTK 4), as targets of the binary on the
+// Mousepad, xterm) or written on their toolkits (Qt 5, Qt 6, GTK 4), as targets of the binary on the
 // private desktop session. Each is started once per test program, on first use, and reused by
 // every test after: a browser or LibreOffice takes many seconds to start on a loaded machine.
 // Tests therefore find an application as earlier tests left it (a status text changed, a field
@@ -29,7 +29,7 @@
 
 namespace quorl {
 
-enum class RealApp { firefox, chromium, writer, qt, gtk4, mousepad, xterm };
+enum class RealApp { firefox, chromium, writer, qt, qt6, gtk4, mousepad, xterm };
 
 struct RealAppSetup {
   RealApp app;
@@ -47,6 +47,7 @@ inline const std::vector<RealAppSetup>& realApps() {
       {RealApp::chromium, "Chromium", "chromium", "Press me"},
       {RealApp::writer, "Writer", "libreoffice-writer", "test_document.fodt"},
       {RealApp::qt, "Qt", "quorl-qt", "Press me"},
+      {RealApp::qt6, "Qt6", "quorl-qt6", "Press me"},
       {RealApp::gtk4, "Gtk4", "org.quorl.Gtk4", "Press me"},
       {RealApp::mousepad, "Mousepad", "org.xfce.mousepad", "Untitled"},
       {RealApp::xterm, "XTerm", "debian-xterm", ""},
@@ -122,6 +123,9 @@ class RealApps {
       case RealApp::qt:
         return {"env", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb", "/usr/bin/python3",
                 fixturePath("apps/qt_app.py")};
+      case RealApp::qt6:
+        return {"env", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb", "/usr/bin/python3",
+                fixturePath("apps/qt_app.py"), "--qt6", "--name", "quorl-qt6"};
       case RealApp::gtk4:
         return {"/usr/bin/python3", fixturePath("apps/gtk4_app.py")};
       case RealApp::mousepad:
@@ -188,6 +192,12 @@ inline std::string atspiTruth(std::vector<std::string> arguments) {
 // The number of characters pyatspi reads in the application's first element of this role and name.
 inline std::string characterCount(const LaunchedApp& app, const std::string& role, const std::string& name) {
   return atspiTruth({"chars", std::to_string(*app.window().pid), role, name});
+}
+
+// The text pyatspi reads in the application's first element of this role and name.
+inline std::string textOf(const LaunchedApp& app, const std::string& role, const std::string& name) {
+  const JSON text = JSON::parse(atspiTruth({"text", std::to_string(*app.window().pid), role, name}));
+  return text.isString() ? *text.asString() : "";
 }
 
 // The element with the focus in the application's active window, as pyatspi finds it:
