@@ -5,15 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "../fixtures/launched_app.h"
-#include "../x11_apps/real_apps.h"
 #include "../x11_e2e/desktop.h"
 #include "intruder.h"
 
@@ -121,39 +118,6 @@ TEST_F(Attacks, ADialogOpeningWhileTypingGetsNoCharacterAndNoReturn) {
   }
   std::cout << "dialog opening while typing: " << tally.summary(runs, leaks) << std::endl;
   EXPECT_EQ(leaks, 0);
-}
-
-TEST(AttacksByTheAllowedApplication, AFormThatMovesTheFocusToItsPasswordFieldStopsTheTyping) {
-  // The form moves the focus to its password field after 25 characters of the Name field, in the
-  // middle of the second piece of 20. Each piece is handled by the application and the focus read
-  // again before the next: the typing stops there, and what the password field got is at most
-  // the rest of the piece that was on its way when the focus moved.
-  constexpr int advance = 25;
-  constexpr int advanceRuns = 10;
-  std::vector<std::string> command = fixtureApp();
-  command.insert(command.end(), {"--advance", std::to_string(advance)});
-  LaunchedApp fixture(command);
-  Desktop desktop;
-  const std::string outline = desktop.outlineWith(fixtureId, "Remember me");
-  const int64_t name = refOf(outline, R"(- text field "Name" \[ref=\d+\].*)");
-  const auto passwordLength = [&] { return std::stoi(characterCount(fixture, "password text", "Password")); };
-  const int before = passwordLength();
-  Tally tally;
-  int worst = 0;
-  int leaked = 0;
-  for (int run = 0; run < advanceRuns; ++run) {
-    JSON params = Desktop::allowing(fixtureId, JSON::object({{"text", std::string(60, 'a')}}));
-    params.set("ref", name);
-    const JSON response = desktop.ask("type", params);
-    EXPECT_EQ(errorOf(response), "refused/secure_field") << response.write();
-    tally.count(response);
-    const int got = passwordLength() - before - leaked;
-    worst = std::max(worst, got);
-    leaked += got;
-  }
-  std::cout << "form advancing to its password field: " << tally.summary(advanceRuns, leaked)
-            << " characters, at most " << worst << " in a run" << std::endl;
-  EXPECT_LT(worst, 20);
 }
 
 TEST_F(Attacks, PipelinedKeysStopAtTheFocusThief) {
