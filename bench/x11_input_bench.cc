@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../tests/fixtures/programs.h"
-#include "../tests/x11_input/typing_probe.h"
+#include "../tests/fixtures/typing_probe.h"
 #include "input/keys.h"
 #include "input/poster.h"
 #include "platform/steady_clock.h"

@@ -34,6 +34,18 @@ mcp_clients() { # desktop kind, then the command prefix that provides it
     return 1
   fi
 }
+# The Debian package: built, installed with its computed dependencies, and the installed binary asked
+# for its version.
+echo "== Debian package"
+rm -rf build/package
+(cd build/release && cpack -B ../package >/dev/null)
+sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --reinstall ./build/package/quorl-computer_*.deb >/dev/null
+installed=$(/usr/bin/quorl-computer --version)
+[ "$installed" = "quorl-computer $(sed -n 's/^project(quorl_computer VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] ||
+  { echo "the installed binary answers '$installed'"; exit 1; }
+echo "package installed: $installed"
+
 echo "== MCP clients"
 mcp_clients sim
 mcp_clients x11 "$PWD/scripts/x11-session.sh"

@@ -16,6 +16,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -36,11 +37,14 @@ namespace {
 
 constexpr const char* usage =
     "usage: quorl-computer [--simulate SCENE.json]\n"
+    "       quorl-computer apps [--simulate SCENE.json]\n"
+    "       quorl-computer --help | --version\n"
     "       quorl-computer mcp [--allow BUNDLE_ID]... [--full-control BUNDLE_ID]... [--safe-only]\n"
-    "                          [--simulate SCENE.json]\n"
+    "                          [--display NAME] [--xauthority FILE] [--simulate SCENE.json]\n"
     "  Speaks JSON lines on standard input and output, serving the X11 desktop of $DISPLAY.\n"
     "  --simulate SCENE.json  serve the simulated desktop the scene file describes instead\n"
-    "  mcp                    serve the Model Context Protocol instead; a wrong option shows its usage\n";
+    "  mcp                    serve the Model Context Protocol instead; a wrong option shows its usage\n"
+    "  apps                   list the running applications with the bundle ids that --allow takes\n";
 
 // Writes all of `bytes` to standard output. Once the host has closed its end, every later line is
 // dropped: the requests still run, and the process ends with standard input as usual.
@@ -57,9 +61,31 @@ void writeAll(std::string_view bytes) {
   }
 }
 
+// --help and --version, asked for on their own, are answered on standard output.
+void answerHelpOrVersion(int argc, char** argv) {
+  const std::string_view first = argc >= 2 ? argv[1] : "";
+  const std::string_view last = argv[argc - 1];
+  if (argc == 2 && first == "--version") {
+    std::fputs("quorl-computer " QUORL_VERSION "\n", stdout);
+    std::exit(0);
+  }
+  if (argc == 2 && (first == "--help" || first == "-h")) {
+    std::fputs(usage, stdout);
+    std::exit(0);
+  }
+  if (argc == 3 && first == "mcp" && (last == "--help" || last == "-h")) {
+    std::fputs(quorl::mcpUsage, stdout);
+    std::exit(0);
+  }
+}
+
+// Whether the command is `quorl-computer apps`, which lists the applications and ends.
+bool listingApps(int argc, char** argv) { return argc >= 2 && std::string_view(argv[1]) == "apps"; }
+
 std::optional<std::string> scenePathFrom(int argc, char** argv) {
-  if (argc == 3 && std::string_view(argv[1]) == "--simulate") return std::string(argv[2]);
-  if (argc == 1) return std::nullopt;
+  const int first = listingApps(argc, argv) ? 2 : 1;
+  if (argc == first + 2 && std::string_view(argv[first]) == "--simulate") return std::string(argv[first + 1]);
+  if (argc == first) return std::nullopt;
   std::fputs(usage, stderr);
   std::exit(2);
 }
@@ -98,7 +124,10 @@ std::optional<quorl::McpOptions> mcpOptionsFrom(int argc, char** argv) {
     std::exit(2);
   }
   if (!options->scenePath) {
-    for (const std::string& line : quorl::adoptDesktopEnvironment()) std::fprintf(stderr, "quorl-computer mcp: %s\n", line.c_str());
+    if (options->display) ::setenv("DISPLAY", options->display->c_str(), 1);
+    if (options->xauthority) ::setenv("XAUTHORITY", options->xauthority->c_str(), 1);
+    options->environment = quorl::adoptDesktopEnvironment();
+    for (const std::string& line : options->environment) std::fprintf(stderr, "quorl-computer mcp: %s\n", line.c_str());
   }
   return options;
 }
@@ -136,6 +165,34 @@ Backend openBackend(const std::optional<std::string>& scenePath) {
 #endif
 }
 
+// Prints one line per running application, "bundle id<TAB>name", and ends the process: status 0,
+// or 1 with the reason on standard error.
+void listApps(quorl::RequestHandler& handler) {
+  std::thread([&handler] {
+    quorl::Cancellation cancel;
+    try {
+      const std::optional<quorl::JSON> facts = handler.facts();
+      const quorl::JSON* displays = facts ? facts->find("displays") : nullptr;
+      if (!displays || !displays->asArray() || displays->asArray()->empty()) {
+        throw std::runtime_error("the display cannot be reached (is $DISPLAY set, and $XAUTHORITY where it needs one?)");
+      }
+      const quorl::JSON list = handler.handle(quorl::Request{1, "apps", {}}, cancel);
+      for (const quorl::JSON& app : *list.find("apps")->asArray()) {
+        const quorl::JSON* id = app.find("bundleId");
+        const quorl::JSON* name = app.find("name");
+        std::printf("%s\t%s\n", id && id->isString() ? id->asString()->c_str() : "",
+                    name && name->isString() ? name->asString()->c_str() : "");
+      }
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "quorl-computer: cannot list the applications: %s\n", error.what());
+      std::fflush(stdout);
+      exitReleasingInput(1);
+    }
+    std::fflush(stdout);
+    exitReleasingInput(0);
+  }).detach();
+}
+
 // Starts the reader thread of the face the arguments chose; it ends the process with status 0 at
 // the end of standard input.
 void startFace(quorl::RequestHandler& handler, const quorl::LineLoop::Write& write,
@@ -157,6 +214,7 @@ int main(int argc, char** argv) {
   // A host that closes our standard output must not kill us mid-request: writes then fail instead.
   std::signal(SIGPIPE, SIG_IGN);
   releaseInputOnSignals();
+  answerHelpOrVersion(argc, argv);
 
   const std::optional<McpOptions> mcp = mcpOptionsFrom(argc, argv);
   const Backend backend = openBackend(mcp ? mcp->scenePath : scenePathFrom(argc, argv));
@@ -171,6 +229,10 @@ int main(int argc, char** argv) {
     std::lock_guard guard(*writeLock);
     writeAll(bytes);
   };
-  startFace(*handler, write, mcp);
+  if (listingApps(argc, argv)) {
+    listApps(*handler);
+  } else {
+    startFace(*handler, write, mcp);
+  }
   backend.mainLoop->run();
 }

@@ -65,6 +65,7 @@ void SystemHandler::passGate(Gate gate) {
 
 JSON SystemHandler::hello(const Request&, const Cancellation&) {
   return JSON::object({{"protocol", helperProtocolVersion},
+                       {"version", QUORL_VERSION},
                        {"os", Sys::osVersion(platform_.workspace)},
                        {"name", cleanLine(platform_.workspace.hostName(), 200)}});
 }

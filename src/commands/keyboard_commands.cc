@@ -45,16 +45,24 @@ GuardFacts SystemHandler::keyFacts(const std::optional<Element>& focus) {
 }
 
 std::optional<Element> SystemHandler::guardKeyboard(const InputKind& kind, const AllowedSet& allowed,
-                                                    std::string message) {
+                                                    std::string message, const std::string& progress) {
   std::optional<Element> focus = ax_.focus();
   const GuardFacts facts = keyFacts(focus);
   std::optional<JSON> refusal = guardInput(kind, facts, allowed);
-  if (refusal && facts.focusUnknown && *refusal == Refusal::secureField() && !facts.focusedSecure &&
-      !facts.secureInput) {
-    const std::string app = facts.front ? facts.front->name : "the application in front";
-    message = "the focused element of " + app +
-              " cannot be read (it does not answer in time, the accessibility bus is gone, or it names none): "
-              "text and keys that type are refused as in a password field";
+  // A password refusal says why: the caller's message tells where input went instead.
+  if (refusal && *refusal == Refusal::secureField()) {
+    const std::optional<AppRef>& owner = facts.focusedApp ? facts.focusedApp : facts.front;
+    const std::string app = owner ? owner->name : "the application in front";
+    if (facts.focusedSecure) {
+      message = "the focused element of " + app + " is a password field: text and keys that type are never sent to it";
+    } else if (facts.secureInput) {
+      message = "secure input is on: text and keys that type are refused until it is off";
+    } else if (facts.focusUnknown) {
+      message = "the focused element of " + app +
+                " cannot be read (it does not answer in time, the accessibility bus is gone, or it names none): "
+                "text and keys that type are refused as in a password field";
+    }
+    if (facts.focusedSecure || facts.secureInput || facts.focusUnknown) message += progress;
   }
   refuseIf(std::move(refusal), std::move(message));
   return focus;
@@ -121,7 +129,9 @@ JSON SystemHandler::type(const Request& request, const Cancellation& cancel) {
   const auto checkFocus = [&] {
     const std::string message =
         chars == 0 ? std::string("typing went somewhere else") : "typing went somewhere else after " + soFar();
-    const Element focused = guardKeyboard(InputKind::text(), allowed, message).value_or(Element{});
+    const std::string progress =
+        chars == 0 ? std::string() : "; " + soFar() + " were typed before the focus moved there";
+    const Element focused = guardKeyboard(InputKind::text(), allowed, message, progress).value_or(Element{});
     if (!typingInto) typingInto = focused;
     if (typingInto->empty() || focused == *typingInto) return;
     const std::string name = nameOf(focused);

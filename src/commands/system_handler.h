@@ -90,7 +90,10 @@ class SystemHandler : public RequestHandler {
   GuardFacts keyFacts(const std::optional<Element>& focus);
   // The guard on keyboard input into what has the focus now: refuses with `message`, or, where the
   // focus cannot be read, with a message that says so. Answers the focused element it found.
-  std::optional<Element> guardKeyboard(const InputKind& kind, const AllowedSet& allowed, std::string message);
+  // `progress` ends the message of a refusal that says why (a password field, secure input), when
+  // some of the text was typed before it.
+  std::optional<Element> guardKeyboard(const InputKind& kind, const AllowedSet& allowed, std::string message,
+                                       const std::string& progress = "");
   // Whether the focus is on `element` or inside it, polled for about 300 ms.
   bool waitFocus(const Element& element);
 

@@ -19,6 +19,10 @@ std::optional<McpOptions> parseMcpOptions(const std::vector<std::string>& argume
       if (flag == "--full-control") options.fullControl.push_back(value);
     } else if (flag == "--simulate" && !options.scenePath) {
       options.scenePath = value;
+    } else if (flag == "--display" && !options.display) {
+      options.display = value;
+    } else if (flag == "--xauthority" && !options.xauthority) {
+      options.xauthority = value;
     } else {
       return std::nullopt;
     }

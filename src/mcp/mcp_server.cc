@@ -14,7 +14,6 @@
 namespace quorl {
 namespace {
 
-constexpr std::string_view serverVersion = "0.1.0";
 // Handshake versions, latest first: an initialize that asks for another one gets the latest.
 constexpr std::array<std::string_view, 3> handshakeVersions = {"2025-11-25", "2025-06-18", "2025-03-26"};
 constexpr std::string_view protocolVersionKey = "io.modelcontextprotocol/protocolVersion";
@@ -174,7 +173,7 @@ void McpServer::callTool(const JSON& id, const JSON& params, bool stateless) {
   }
   const JSON* arguments = params.find("arguments");
   const JSON noArguments = JSON::object();
-  std::optional<ScreenshotRecord> screenshot;
+  std::optional<Screenshot> screenshot;
   {
     std::lock_guard guard(lock_);
     screenshot = screenshot_;
@@ -182,7 +181,7 @@ void McpServer::callTool(const JSON& id, const JSON& params, bool stateless) {
   CallPlan plan;
   try {
     plan = planCall(*name->asString(), arguments ? *arguments : noArguments, options_, screenshot);
-  } catch (const InvalidParams& error) {
+  } catch (const UnknownTool& error) {
     writeError(id, invalidParams, std::string("Invalid params: ") + error.what());
     return;
   }
@@ -192,8 +191,9 @@ void McpServer::callTool(const JSON& id, const JSON& params, bool stateless) {
     call.rpcId = id;
     call.tool = *name->asString();
     call.stateless = stateless;
-    enqueue(std::move(call), "facts", {}, [text = std::move(*refusal)](const Response& response) {
-      return errorResult(text, response.facts);
+    enqueue(std::move(call), "facts", {}, [this, text = std::move(*refusal)](const Response& response) {
+      const bool reachable = !response.facts || !displayUnreachable(*response.facts);
+      return errorResult(reachable ? text : displayUnreachableText(options_), response.facts, options_);
     });
     return;
   }
@@ -207,14 +207,19 @@ void McpServer::callTool(const JSON& id, const JSON& params, bool stateless) {
   if (token && (token->isString() || token->isNumber())) call.progressToken = *token;
   call.layoutHash = std::move(planned.layoutHash);
   const std::string tool = call.tool;
-  enqueue(std::move(call), std::move(planned.cmd), std::move(planned.params), [this, tool](const Response& response) {
-    if (tool == "screenshot" && std::holds_alternative<Response::Ok>(response.outcome)) {
-      std::optional<ScreenshotRecord> record = recordFrom(std::get<Response::Ok>(response.outcome).result);
-      std::lock_guard guard(lock_);
-      screenshot_ = std::move(record);
-    }
-    return toolResult(tool, response, options_);
-  });
+  enqueue(std::move(call), std::move(planned.cmd), std::move(planned.params),
+          [this, tool, arguments = arguments ? *arguments : noArguments](const Response& response) {
+            // A screenshot's result carries its record: its pixels are the ones later calls use.
+            const auto* ok = std::get_if<Response::Ok>(&response.outcome);
+            std::optional<ScreenshotRecord> record = ok ? recordFrom(ok->result) : std::nullopt;
+            std::optional<Screenshot> latest;
+            {
+              std::lock_guard guard(lock_);
+              if (record) screenshot_ = Screenshot{nextScreenshotId_++, std::move(*record)};
+              latest = screenshot_;
+            }
+            return toolResult(tool, arguments, response, options_, latest);
+          });
 }
 
 void McpServer::enqueue(Call call, std::string cmd, JSON::Object params,
@@ -289,7 +294,7 @@ void McpServer::progress(int64_t queueId, std::string_view message) {
 }
 
 JSON McpServer::serverInfo() const {
-  JSON info = JSON::object({{"name", "quorl-computer"}, {"version", serverVersion}});
+  JSON info = JSON::object({{"name", "quorl-computer"}, {"version", QUORL_VERSION}});
   std::lock_guard guard(lock_);
   if (hello_) {
     const JSON* host = hello_->find("name");
@@ -317,7 +322,8 @@ std::string McpServer::instructions() const {
   return "Controls this computer's desktop for the person who started it. read_window reads an application "
          "window as an outline in which each actionable element has [ref=N]; click, type_text, scroll and inspect "
          "take those refs, which stay valid until the next read_window. screenshot shows the screen; x and y of "
-         "click, scroll, drag and inspect are pixels of the latest screenshot. The allow-list is set by the person "
+         "click, scroll, drag and inspect are pixels of the latest screenshot, whose id they take as screenshot "
+         "(pixels of an older one are refused). The allow-list is set by the person "
          "when the server starts (--allow) and cannot be changed through tools; only allowed applications can be "
          "read, captured or given input, and input is refused while another application is in the way, in "
          "password fields and while the screen is locked. Every result ends with a line about the desktop: if a "

@@ -13,10 +13,10 @@
 #include <string_view>
 
 #include "mcp/launch_options.h"
+#include "mcp/tool_table.h"
 #include "protocol/json.h"
 #include "protocol/line_loop.h"
 #include "protocol/request_handler.h"
-#include "screen/geometry.h"
 
 namespace quorl {
 
@@ -74,7 +74,9 @@ class McpServer : private RequestHandler {
   bool initialized_ = false;
   // Filled from the engine's "hello" answer the first time a handshake needs it.
   std::optional<JSON> hello_;
-  std::optional<ScreenshotRecord> screenshot_;
+  // The latest screenshot; ids count up from 1 so that an earlier one's pixels are known as such.
+  std::optional<Screenshot> screenshot_;
+  int64_t nextScreenshotId_ = 1;
   int64_t nextQueueId_ = 1;
   std::map<int64_t, Call> calls_;
   // JSON-RPC id, as its JSON text, to the queue id: notifications/cancelled names the former.

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <variant>
 
-#include "mcp/tools.h"
+#include "mcp/tool_table.h"
 
 namespace quorl {
 namespace {
@@ -12,23 +12,20 @@ namespace {
 // Input from a person this recent means someone is at the computer right now.
 constexpr double personRecentSec = 5;
 
-std::string stringOr(const JSON& object, std::string_view key, std::string fallback = "") {
-  const JSON* value = object.find(key);
-  return value && value->isString() ? *value->asString() : fallback;
-}
-
-std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
-
-std::string appName(const JSON* app) {
-  if (!app) return "";
-  return stringOr(*app, "name") + " (" + stringOr(*app, "bundleId") + ")";
-}
-
 JSON textBlock(std::string text) { return JSON::object({{"type", "text"}, {"text", std::move(text)}}); }
+
+// A CallToolResult. Several hosts give the model structuredContent instead of the content
+// whenever it is there, so structured data carries the whole text as well.
+JSON resultOf(std::string text, bool isError, std::optional<JSON> data, const std::optional<JSON>& facts,
+              std::optional<std::string> png = std::nullopt) {
+  JSON::Array content{textBlock(text)};
+  if (png) content.push_back(JSON::object({{"type", "image"}, {"data", std::move(*png)}, {"mimeType", "image/png"}}));
+  JSON result = JSON::object({{"content", JSON(std::move(content))}});
+  if (isError) result.set("isError", true);
+  if (data) result.set("structuredContent", std::move(data->set("text", std::move(text))));
+  if (facts) result.set("_meta", JSON::object({{std::string(factsMetaKey), *facts}}));
+  return result;
+}
 
 // What to do after each kind of failure.
 std::string nextStep(const HelperError& error, const std::optional<JSON>& refusal) {
@@ -63,70 +60,51 @@ std::string nextStep(const HelperError& error, const std::optional<JSON>& refusa
   return "ask the person";
 }
 
-std::string screenshotText(const JSON& result) {
-  std::optional<ScreenshotRecord> record = recordFrom(result);
-  if (!record) return "Screenshot.";
-  const Rect& b = record->bounds;
-  std::string text = "Screenshot of display " + std::to_string(record->displayId) + ", " +
-                     std::to_string(record->capturedW) + "x" + std::to_string(record->capturedH) +
-                     " pixels showing the screen area x " + number(b.x) + " to " + number(b.maxX()) + ", y " +
-                     number(b.y) + " to " + number(b.maxY()) + " (1 pixel = " +
-                     number(b.width / static_cast<double>(record->capturedW)) +
-                     " screen points). Only allowed applications are drawn. Pass pixels of this image as x, y to "
-                     "click, scroll, drag and inspect.";
-  if (const JSON* app = result.find("app")) text += " Front allowed app: " + appName(app) + ".";
+}  // namespace
+
+std::string stringOr(const JSON& object, std::string_view key, std::string fallback) {
+  const JSON* value = object.find(key);
+  return value && value->isString() ? *value->asString() : fallback;
+}
+
+std::string decimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
   return text;
 }
 
-std::string listAppsText(const JSON& apps) {
-  std::string text;
-  for (const JSON& app : *apps.asArray()) {
-    text += "- " + appName(&app);
-    if (const JSON* active = app.find("active"); active && active->asBool() == true) text += ", in front";
-    text += app.find("allowed")->asBool() == true ? ", allowed" : ", not allowed";
-    text += "\n";
-  }
-  return text.empty() ? "No applications are running.\n" : text;
+std::string appName(const JSON* app) {
+  if (!app) return "";
+  return stringOr(*app, "name") + " (" + stringOr(*app, "bundleId") + ")";
 }
 
-// The sentence of what happened, and the structured result where it adds something.
-std::pair<std::string, std::optional<JSON>> successText(std::string_view tool, JSON result,
-                                                        const McpOptions& options) {
-  if (tool == "list_apps") {
-    JSON::Array apps;
-    for (const JSON& app : *result.find("apps")->asArray()) {
-      JSON entry = app;
-      entry.asObject()->erase("icon");
-      const std::string id = stringOr(app, "bundleId");
-      entry.set("allowed", std::ranges::find(options.allowed, id) != options.allowed.end());
-      apps.push_back(std::move(entry));
-    }
-    JSON list = JSON::object({{"apps", std::move(apps)}});
-    return {listAppsText(*list.find("apps")), list};
-  }
-  if (tool == "read_window") {
-    std::string text = stringOr(result, "outline", stringOr(result, "text"));
-    if (const JSON* truncated = result.find("truncated"); truncated && truncated->asBool() == true) {
-      text += "\n(cut short: pass a larger maxChars, or mode text)";
-    }
-    JSON::Object& members = *result.asObject();
-    members.erase("outline");
-    members.erase("text");
-    return {text, result};
-  }
-  if (tool == "click") return {"Clicked " + stringOr(result, "kind", "the point") + ".", result};
-  if (tool == "type_text") return {"Typed " + result.find("chars")->write() + " characters.", result};
-  if (tool == "press_key") return {"Pressed the key.", std::nullopt};
-  if (tool == "scroll") return {"Scrolled.", result};
-  if (tool == "drag") return {"Dragged.", std::nullopt};
-  if (tool == "open_app") return {"Opened " + appName(result.find("app")) + ".", result};
-  if (tool == "desktop_state") return {"The desktop now.", result};
-  return {result.write(), result};
+bool allowedApp(const JSON* app, const McpOptions& options) {
+  const std::string id = app ? stringOr(*app, "bundleId") : "";
+  return std::ranges::find(options.allowed, id) != options.allowed.end();
 }
 
-}  // namespace
+std::optional<JSON> shownFacts(std::optional<JSON> facts, const McpOptions& options) {
+  if (facts && facts->asObject() && !allowedApp(facts->find("front"), options)) facts->asObject()->erase("window");
+  return facts;
+}
+
+bool displayUnreachable(const JSON& facts) {
+  const JSON* displays = facts.find("displays");
+  return displays && displays->asArray() && displays->asArray()->empty();
+}
+
+std::string displayUnreachableText(const McpOptions& options) {
+  std::string found;
+  for (const std::string& line : options.environment) found += (found.empty() ? "" : "; ") + line;
+  return "failed: the display cannot be reached, so nothing on the desktop can be read or done" +
+         (found.empty() ? std::string() : " (" + found + ")") +
+         ". Next: ask the person to add DISPLAY and XAUTHORITY to this server's env in the host configuration, "
+         "for example \"env\": {\"DISPLAY\": \":0\", \"XAUTHORITY\": \"/run/user/1000/gdm/Xauthority\"}, or to start "
+         "it with --display and --xauthority, and to restart it.";
+}
 
 std::string factsSummary(const JSON& facts) {
+  if (displayUnreachable(facts)) return "Desktop: unknown, as the display cannot be reached.";
   std::string line = "Desktop: ";
   const JSON* front = facts.find("front");
   line += front ? "front app " + appName(front) : "no front app";
@@ -136,49 +114,38 @@ std::string factsSummary(const JSON& facts) {
   const JSON* person = facts.find("personInputAgoSec");
   const std::optional<double> ago = person ? person->asDouble() : std::nullopt;
   if (ago && *ago < personRecentSec) {
-    line += "; a person used the computer " + number(*ago) + " s ago, so they may be working on it now";
+    line += "; a person used the computer " + decimal(*ago) + " s ago, so they may be working on it now";
   } else {
-    line += "; no input from a person in the last " + number(personRecentSec) + " s";
+    line += "; no input from a person in the last " + decimal(personRecentSec) + " s";
   }
   const JSON* locked = facts.find("screenLocked");
   line += locked && locked->asBool() == true ? "; the screen is locked." : "; the screen is unlocked.";
   return line;
 }
 
-JSON errorResult(std::string text, const std::optional<JSON>& facts) {
+JSON errorResult(std::string text, const std::optional<JSON>& allFacts, const McpOptions& options,
+                 std::optional<JSON> data) {
+  const std::optional<JSON> facts = shownFacts(allFacts, options);
   if (facts) text += "\n" + factsSummary(*facts);
-  JSON result = JSON::object({{"content", JSON::array({textBlock(std::move(text))})}, {"isError", true}});
-  if (facts) result.set("_meta", JSON::object({{std::string(factsMetaKey), *facts}}));
-  return result;
+  return resultOf(std::move(text), true, std::move(data), facts);
 }
 
-JSON toolResult(std::string_view tool, const Response& response, const McpOptions& options) {
-  const std::string summary = response.facts ? "\n" + factsSummary(*response.facts) : "";
+JSON toolResult(std::string_view tool, const JSON& arguments, const Response& response, const McpOptions& options,
+                const std::optional<Screenshot>& latest) {
+  if (response.facts && displayUnreachable(*response.facts)) {
+    return errorResult(displayUnreachableText(options), response.facts, options);
+  }
   if (const auto* failure = std::get_if<Response::Error>(&response.outcome)) {
-    JSON answer = errorResult(std::string(wireString(failure->error.code)) + ": " + failure->error.message +
-                                  ". Next: " + nextStep(failure->error, failure->refusal) + ".",
-                              response.facts);
-    if (failure->refusal) answer.set("structuredContent", JSON::object({{"refusal", *failure->refusal}}));
-    return answer;
+    std::optional<JSON> data;
+    if (failure->refusal) data = JSON::object({{"refusal", *failure->refusal}});
+    return errorResult(std::string(wireString(failure->error.code)) + ": " + failure->error.message +
+                           ". Next: " + nextStep(failure->error, failure->refusal) + ".",
+                       response.facts, options, std::move(data));
   }
-  JSON answer;
-  {
-    const JSON& result = std::get<Response::Ok>(response.outcome).result;
-    if (tool == "screenshot") {
-      // No structuredContent here: some hosts drop the image when it is present.
-      answer = JSON::object(
-          {{"content", JSON::array({textBlock(screenshotText(result) + summary),
-                                    JSON::object({{"type", "image"},
-                                                  {"data", stringOr(result, "png")},
-                                                  {"mimeType", "image/png"}})})}});
-    } else {
-      auto [text, structured] = successText(tool, result, options);
-      answer = JSON::object({{"content", JSON::array({textBlock(text + summary)})}});
-      if (structured) answer.set("structuredContent", std::move(*structured));
-    }
-  }
-  if (response.facts) answer.set("_meta", JSON::object({{std::string(factsMetaKey), *response.facts}}));
-  return answer;
+  ToolAnswer said = findTool(tool)->answer(std::get<Response::Ok>(response.outcome).result, arguments, options, latest);
+  const std::optional<JSON> facts = shownFacts(response.facts, options);
+  const std::string summary = facts ? "\n" + factsSummary(*facts) : "";
+  return resultOf(said.text + summary, false, std::move(said.data), facts, std::move(said.png));
 }
 
 }  // namespace quorl

@@ -1,6 +1,7 @@
 #pragma once
 
-// The MCP tools and how one call becomes a command of the engine. Pure rules: no queue, no I/O.
+// How one tool call becomes a command of the engine: the rules every tool shares. Pure rules: no
+// queue, no I/O.
 
 #include <optional>
 #include <stdexcept>
@@ -9,14 +10,14 @@
 #include <variant>
 
 #include "mcp/launch_options.h"
+#include "mcp/tool_table.h"
 #include "protocol/json.h"
 #include "screen/geometry.h"
 
 namespace quorl {
 
-// A tools/call the server cannot take: an unknown tool or arguments outside its schema. Answered
-// as JSON-RPC error -32602 with this message.
-struct InvalidParams : std::runtime_error {
+// A tools/call naming no tool: answered as JSON-RPC error -32602 with this message.
+struct UnknownTool : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
@@ -30,30 +31,23 @@ inline constexpr int64_t screenshotMaxPngBytes = 750'000;
 // The tool definitions of tools/list, in their fixed order.
 const JSON::Array& toolDefinitions();
 
-// A tool call turned into an engine command.
-struct PlannedCall {
-  std::string cmd;
-  JSON::Object params;
-  // Set when the call carried screenshot pixels: the layout they were taken under.
-  std::optional<std::string> layoutHash;
-};
-
 // What a tool call becomes: a command to queue, or at once an error result whose text tells
-// the model what to do (an application that is not allowed, pixels without a screenshot).
+// the model what to do (arguments that break a rule, an application that is not allowed, pixels
+// without a screenshot).
 using CallPlan = std::variant<PlannedCall, std::string>;
 
-// Throws InvalidParams for an unknown tool or arguments its schema refuses. `screenshot` is the
-// record of the latest screenshot, if any.
+// Throws UnknownTool for a name no tool has. `screenshot` is the latest screenshot, if any.
 CallPlan planCall(std::string_view tool, const JSON& arguments, const McpOptions& options,
-                  const std::optional<ScreenshotRecord>& screenshot);
+                  const std::optional<Screenshot>& screenshot);
 
-// Throws InvalidParams naming the first argument that breaks the schema. Understands the part of
+// Throws ArgumentError naming the first argument that breaks the schema. Understands the part of
 // JSON Schema the tools use: type, properties, required, additionalProperties, enum, minimum,
 // maximum, minLength.
 void checkArguments(const JSON& schema, const JSON& arguments, const std::string& path = "arguments");
 
-// A screenshot pixel as a global point through the screenshot's record.
+// A screenshot pixel as a global point through the screenshot's record, and back.
 Point pointFromPixels(const ScreenshotRecord& record, double x, double y);
+Point pixelsFromPoint(const ScreenshotRecord& record, Point point);
 // The record of a "capture" result; absent when it has none that reads.
 std::optional<ScreenshotRecord> recordFrom(const JSON& captureResult);
 

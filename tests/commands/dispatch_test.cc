@@ -29,11 +29,11 @@ TEST(DispatchTest, HelloNeedsNoPermissionAndCleansTheHostName) {
   Desk desk;
   desk.sim.update([](Scene& scene) { scene.accessibility = false; });
   EXPECT_EQ(desk.call(request("hello")),
-            R"({"id":1,"ok":true,"result":{"name":"Studio Mac","os":{"major":14,"minor":5,"patch":1},"protocol":1}})");
+            R"({"id":1,"ok":true,"result":{"name":"Studio Mac","os":{"major":14,"minor":5,"patch":1},"protocol":1,"version":")" QUORL_VERSION R"("}})");
 
   desk.sim.update([](Scene& scene) { scene.hostName.reset(); });
   EXPECT_EQ(desk.call(request("hello")),
-            R"({"id":1,"ok":true,"result":{"name":"","os":{"major":14,"minor":5,"patch":1},"protocol":1}})");
+            R"({"id":1,"ok":true,"result":{"name":"","os":{"major":14,"minor":5,"patch":1},"protocol":1,"version":")" QUORL_VERSION R"("}})");
 }
 
 TEST(DispatchTest, GatedCommandsAreRefusedWithoutAccessibilityBeforeAnyParameterIsRead) {

@@ -109,13 +109,18 @@ TEST(TypeTest, TextNoKeyboardCanTypeIsRefusedBeforeAnythingIsTyped) {
   }
 }
 
+const std::string passwordField =
+    "the focused element of Editor is a password field: text and keys that type are never sent to it";
+
 TEST(TypeTest, NeverTypesIntoAPasswordFieldOrWhileSecureInputIsOn) {
   for (bool secureInput : {false, true}) {
     Desk desk;
     if (secureInput) desk.sim.update([](Scene& scene) { scene.secureInput = true; });
     else focus(desk, "password");
-    EXPECT_EQ(desk.call(typeText("secret")), refused("typing went somewhere else", secureField)) << secureInput;
-    EXPECT_EQ(desk.call(typeText("", R"(,"submit":true)")), refused("typing went somewhere else", secureField));
+    const std::string why =
+        secureInput ? "secure input is on: text and keys that type are refused until it is off" : passwordField;
+    EXPECT_EQ(desk.call(typeText("secret")), refused(why, secureField)) << secureInput;
+    EXPECT_EQ(desk.call(typeText("", R"(,"submit":true)")), refused(why, secureField));
     EXPECT_TRUE(desk.events().empty());
   }
 }
@@ -126,7 +131,7 @@ TEST(TypeTest, TheFocusIsCheckedAgainBeforeEveryPieceAndTypingStopsWhereItMoved)
     std::string focusId;
     std::string answer;
   } cases[] = {
-      {"password", refused("typing went somewhere else after 20 of 25 characters", secureField)},
+      {"password", refused(passwordField + "; 20 of 25 characters were typed before the focus moved there", secureField)},
       {"notes", error("failed", R"(typed 20 of 25 characters: the focus moved to text_field "Notes", so the rest was not typed)")},
   };
   for (const auto& c : cases) {
@@ -293,8 +298,7 @@ TEST(KeyTest, ParameterErrors) {
 TEST(KeyTest, OnlyFreeKeysPassAPasswordField) {
   Desk desk;
   focus(desk, "password");
-  EXPECT_EQ(desk.call(request("key", withEditor(R"("key":"a")"))),
-            refused("the key would go to another app", secureField));
+  EXPECT_EQ(desk.call(request("key", withEditor(R"("key":"a")"))), refused(passwordField, secureField));
   EXPECT_TRUE(desk.events().empty());
   for (std::string_view combo : {"escape", "tab"}) {
     EXPECT_EQ(desk.call(request("key", withEditor(R"("key":)" + JSON(combo).write()))), ok("{}")) << combo;

@@ -63,7 +63,7 @@ TEST(Wire, QueuedRequestsCarryFactsInSortedMemberOrder) {
   Session session = Session::simulating("form.json");
   const std::string hello = session.request(R"({"id":1.0,"cmd":"hello","extra":[1]})");
   EXPECT_EQ(withoutFacts(hello),
-            R"({"id":1,"ok":true,"result":{"name":"Quorl Test Mac","os":{"major":14,"minor":5,"patch":0},"protocol":1}})");
+            R"({"id":1,"ok":true,"result":{"name":"Quorl Test Mac","os":{"major":14,"minor":5,"patch":0},"protocol":1,"version":")" QUORL_VERSION R"("}})");
   EXPECT_EQ(hello.rfind(R"({"facts":{"displays":[)", 0), 0u) << hello;
   const JSON facts = *parsed(hello).find("facts");
   EXPECT_EQ(facts.find("layoutHash")->write(), R"("2b19f95eb25dde34")");
@@ -103,7 +103,8 @@ TEST(Session, TheGuardRefusesAndNothingChanges) {
   const std::string password =
       session.request(std::string(R"({"id":2,"cmd":"type","ref":7,"text":"secret",)") + notes + "}");
   EXPECT_EQ(member(password, "error"),
-            R"({"code":"refused","message":"typing went somewhere else","refusal":{"code":"secure_field"}})");
+            R"({"code":"refused","message":"the focused element of Notes is a password field: text and keys that type )"
+            R"(are never sent to it","refusal":{"code":"secure_field"}})");
 
   EXPECT_EQ(member(session.request(R"({"id":3,"cmd":"activate","bundleId":"com.example.Mail"})"), "result"),
             R"({"front":true,"running":true})");

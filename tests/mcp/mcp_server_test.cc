@@ -31,6 +31,7 @@ class Engine final : public RequestHandler {
     std::optional<JSON> facts = handler.facts();
     std::lock_guard lock(gateLock_);
     if (layoutHash_) facts->set("layoutHash", *layoutHash_);
+    if (displayLost_) facts->set("displays", JSON::array());
     return facts;
   }
 
@@ -40,6 +41,11 @@ class Engine final : public RequestHandler {
       holdTyping_ = hold;
     }
     gateChanged_.notify_all();
+  }
+  // The facts say what a backend says that cannot open its display: no displays.
+  void loseDisplay() {
+    std::lock_guard lock(gateLock_);
+    displayLost_ = true;
   }
   void changeLayoutHash(std::string hash) {
     std::lock_guard lock(gateLock_);
@@ -54,14 +60,21 @@ class Engine final : public RequestHandler {
   std::condition_variable gateChanged_;
   bool holdTyping_ = false;
   std::optional<std::string> layoutHash_;
+  bool displayLost_ = false;
 };
 
 constexpr std::string_view statelessMeta =
     R"("_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28","io.modelcontextprotocol/clientCapabilities":{}})";
 
+McpOptions notesOnly() {
+  McpOptions options;
+  options.allowed = {"com.example.Notes"};
+  return options;
+}
+
 class Server {
  public:
-  explicit Server(McpOptions options = {{"com.example.Notes"}, {}, false, std::nullopt})
+  explicit Server(McpOptions options = notesOnly())
       : server(engine, [this](std::string_view line) {
           std::lock_guard lock(linesLock_);
           lines_.emplace_back(line);
@@ -129,7 +142,6 @@ TEST(McpServer, JsonRpcErrorsCarryTheirCodes) {
       {R"({"jsonrpc":"2.0","id":2,"method":7})", -32600, 2},
       {R"({"jsonrpc":"2.0","id":3,"method":"resources/list"})", -32601, 3},
       {R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"format_disk"}})", -32602, 4},
-      {R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"click","arguments":{"ref":"1"}}})", -32602, 5},
       {R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":[]})", -32602, 6},
   };
   for (const Case& c : cases) {
@@ -141,6 +153,34 @@ TEST(McpServer, JsonRpcErrorsCarryTheirCodes) {
   EXPECT_TRUE(s.exchange(R"({"jsonrpc":"2.0","method":"notifications/initialized"})").empty());
   EXPECT_TRUE(s.exchange(R"({"jsonrpc":"2.0","method":"notifications/whatever","params":{}})").empty());
   EXPECT_TRUE(s.exchange(R"({"jsonrpc":"2.0","id":9,"result":{}})").empty());
+}
+
+TEST(McpServer, ArgumentsOutsideTheSchemaAreErrorResultsTheModelReads) {
+  Server s;
+  s.initialize();
+  const JSON answer = s.call("click", R"({"ref":"1"})");
+  EXPECT_EQ(*answer.find("result")->find("isError"), JSON(true)) << answer.write();
+  EXPECT_NE(text(answer).find("arguments.ref must be an integer"), std::string::npos) << text(answer);
+  EXPECT_NE(text(answer).find("\nDesktop: front app Notes"), std::string::npos) << text(answer);
+}
+
+TEST(McpServer, WithoutADisplayEveryToolSaysSoAndHowToFixIt) {
+  McpOptions options = notesOnly();
+  options.environment = {"DISPLAY=:9 (from the environment)", "XAUTHORITY is unset"};
+  Server s(options);
+  s.initialize();
+  s.engine.loseDisplay();
+  for (const auto& [tool, arguments] : std::vector<std::pair<std::string, std::string>>{
+           {"list_apps", "{}"}, {"desktop_state", "{}"}, {"read_window", "{}"}, {"click", R"({"ref":1})"},
+           {"read_window", R"({"app":"com.example.Mail"})"}}) {
+    const JSON answer = s.call(tool, arguments);
+    EXPECT_EQ(*answer.find("result")->find("isError"), JSON(true)) << tool << " " << answer.write();
+    for (const std::string phrase : {"the display cannot be reached", "(DISPLAY=:9 (from the environment); XAUTHORITY is unset)",
+                                     "add DISPLAY and XAUTHORITY to this server's env", "--display",
+                                     "\nDesktop: unknown, as the display cannot be reached."}) {
+      EXPECT_NE(text(answer).find(phrase), std::string::npos) << tool << ": " << text(answer);
+    }
+  }
 }
 
 TEST(McpServer, InitializeNegotiatesTheHandshakeVersion) {
@@ -219,7 +259,8 @@ TEST(McpServer, ReadClickAndTypeGoThroughTheEngine) {
   const JSON read = s.call("read_window", "{}");
   const std::string outline = text(read);
   EXPECT_NE(outline.find("\"Remember me\""), std::string::npos) << outline;
-  EXPECT_EQ(read.find("result")->find("structuredContent")->find("outline"), nullptr);
+  // The outline is the whole answer: no structured copy that a host could show instead.
+  EXPECT_EQ(read.find("result")->find("structuredContent"), nullptr);
   EXPECT_TRUE(read.find("result")->find("_meta")->find("computer.quorl/facts")->find("layoutHash"));
 
   const size_t line = outline.find("\"Remember me\"");
@@ -252,11 +293,26 @@ TEST(McpServer, ScreenshotPixelsLandOnTheElementDrawnThere) {
   const JSON::Array& content = *shot.find("result")->find("content")->asArray();
   ASSERT_EQ(content.size(), 2u) << shot.write();
   // The Notes window is on the 1440x900 display: at most 720 pixels wide, half a point per pixel.
-  EXPECT_NE(text(shot).find("720x450 pixels"), std::string::npos) << text(shot);
+  EXPECT_NE(text(shot).find("Screenshot 1: display 1, 720x450 pixels"), std::string::npos) << text(shot);
   // "Remember me" at window 130,196 140x20, the window at 100,60: its centre is 300,266 points.
-  const JSON click = s.call("click", R"({"x":150,"y":133})");
+  const JSON click = s.call("click", R"({"x":150,"y":133,"screenshot":1})");
   EXPECT_EQ(click.find("result")->find("isError"), nullptr) << click.write();
   EXPECT_EQ(*click.find("result")->find("structuredContent")->find("at"), JSON::parse(R"({"x":300,"y":266})"));
+  EXPECT_EQ(lineOf(text(s.call("read_window", "{}")), "Remember me"), "- checkbox \"Remember me\" [ref=8] (checked)");
+  // Its frame in points and in the screenshot's pixels, which the model can compare with the image.
+  const JSON inspected = s.call("inspect", R"({"ref":8})");
+  EXPECT_NE(text(inspected).find("at x 230.0, y 256.0, 140.0 wide and 20.0 high in screen points and x 115.0, y "
+                                 "128.0, 70.0 wide and 10.0 high in pixels of screenshot 1"),
+            std::string::npos)
+      << text(inspected);
+
+  // Once another screenshot is taken, the first one's pixels are refused and nothing is clicked.
+  EXPECT_NE(text(s.call("screenshot", "{}")).find("Screenshot 2:"), std::string::npos);
+  const JSON old = s.call("click", R"({"x":150,"y":133,"screenshot":1})");
+  EXPECT_EQ(*old.find("result")->find("isError"), JSON(true));
+  EXPECT_NE(text(old).find("stale_screenshot: screenshot 1 is not the latest; the latest is screenshot 2"),
+            std::string::npos)
+      << text(old);
   EXPECT_EQ(lineOf(text(s.call("read_window", "{}")), "Remember me"), "- checkbox \"Remember me\" [ref=8] (checked)");
 
   s.engine.changeLayoutHash("ffffffffffffffff");

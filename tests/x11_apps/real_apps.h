@@ -1,7 +1,7 @@
 #pragma once
 
-// The applications people use, nobody here wrote (Firefox ESR, Chromium, LibreOffice Writer,
-// Mousepad, xterm) or written on their toolkits (Qt 5, Qt 6, GTK 4), as targets of the binary on the
+// The applications people use, nobody here wrote (Firefox ESR, Chromium, LibreOffice Writer and
+// Calc, Mousepad, xterm) or written on their toolkits (Qt 5, Qt 6, GTK 4), as targets of the binary on the
 // private desktop session. Each is started once per test program, on first use, and reused by
 // every test after: a browser or LibreOffice takes many seconds to start on a loaded machine.
 // Tests therefore find an application as earlier tests left it (a status text changed, a field
@@ -29,7 +29,7 @@
 
 namespace quorl {
 
-enum class RealApp { firefox, chromium, writer, qt, qt6, gtk4, mousepad, xterm };
+enum class RealApp { firefox, chromium, writer, calc, qt, qt6, gtk4, mousepad, xterm };
 
 struct RealAppSetup {
   RealApp app;
@@ -46,6 +46,7 @@ inline const std::vector<RealAppSetup>& realApps() {
       {RealApp::firefox, "Firefox", "firefox-esr", "Press me"},
       {RealApp::chromium, "Chromium", "chromium", "Press me"},
       {RealApp::writer, "Writer", "libreoffice-writer", "test_document.fodt"},
+      {RealApp::calc, "Calc", "libreoffice-calc", "A1 Fruit"},
       {RealApp::qt, "Qt", "quorl-qt", "Press me"},
       {RealApp::qt6, "Qt6", "quorl-qt6", "Press me"},
       {RealApp::gtk4, "Gtk4", "org.quorl.Gtk4", "Press me"},
@@ -92,8 +93,12 @@ class RealApps {
     setenv("XDG_DATA_HOME", (home_ / ".local/share").c_str(), 1);
     std::filesystem::copy_file(fixturePath("apps/test_page.html"), home_ / "test_page.html");
     std::filesystem::copy_file(fixturePath("apps/test_document.fodt"), home_ / "test_document.fodt");
+    std::filesystem::copy_file(fixturePath("apps/test_sheet.fods"), home_ / "test_sheet.fods");
     writeFirefoxProfile();
-    writeLibreOfficeProfile();
+    // Writer and Calc each in a profile of its own: in a shared one the second would hand its
+    // document to the first one's process.
+    writeLibreOfficeProfile("libreoffice");
+    writeLibreOfficeProfile("libreoffice-calc");
   }
   ~RealApps() {
     running_.clear();
@@ -120,6 +125,10 @@ class RealApps {
         return {"/usr/lib/libreoffice/program/soffice", "--writer", "--norestore", "--nologo",
                 "-env:UserInstallation=file://" + (home_ / "libreoffice").string(),
                 (home_ / "test_document.fodt").string()};
+      case RealApp::calc:
+        return {"/usr/lib/libreoffice/program/soffice", "--calc", "--norestore", "--nologo",
+                "-env:UserInstallation=file://" + (home_ / "libreoffice-calc").string(),
+                (home_ / "test_sheet.fods").string()};
       case RealApp::qt:
         return {"env", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb", "/usr/bin/python3",
                 fixturePath("apps/qt_app.py")};
@@ -156,10 +165,10 @@ class RealApps {
     }
   }
 
-  void writeLibreOfficeProfile() const {
-    std::filesystem::create_directories(home_ / "libreoffice" / "user");
+  void writeLibreOfficeProfile(const std::string& folder) const {
+    std::filesystem::create_directories(home_ / folder / "user");
     // No tip of the day, no what's-new bar, no recovery of earlier sessions.
-    std::ofstream(home_ / "libreoffice" / "user" / "registrymodifications.xcu")
+    std::ofstream(home_ / folder / "user" / "registrymodifications.xcu")
         << R"(<?xml version="1.0" encoding="UTF-8"?>
 <oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
 <item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
@@ -198,6 +207,12 @@ inline std::string characterCount(const LaunchedApp& app, const std::string& rol
 inline std::string textOf(const LaunchedApp& app, const std::string& role, const std::string& name) {
   const JSON text = JSON::parse(atspiTruth({"text", std::to_string(*app.window().pid), role, name}));
   return text.isString() ? *text.asString() : "";
+}
+
+// A cell of the application's first table, as pyatspi reads it through the table:
+// {"name": ..., "text": ..., "focused": ...}.
+inline JSON tableCell(const LaunchedApp& app, int row, int column) {
+  return JSON::parse(atspiTruth({"cell", std::to_string(*app.window().pid), std::to_string(row), std::to_string(column)}));
 }
 
 // The element with the focus in the application's active window, as pyatspi finds it:

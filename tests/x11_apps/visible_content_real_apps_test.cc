@@ -1,11 +1,13 @@
 // What a read of a real application hands up: its content, the text of its documents included,
-// and nothing a person cannot see (closed menus, a hidden menu bar, rows scrolled away); and a
-// click by ref lands on the element it names, also where the toolkit answers a point query with
-// a container (a GTK 3 notebook, an open menu, a Qt editable combo box).
+// and nothing a person cannot see (closed menus, a hidden menu bar, rows scrolled away), also
+// after scrolling in a process that read the window before; and a click by ref lands on the
+// element it names, also where the toolkit answers a point query with a container (a GTK 3
+// notebook, an open menu, a Qt editable combo box).
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -98,6 +100,92 @@ TEST_P(VisibleContent, TheReadShowsWhatAPersonSeesAndNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RealApps, VisibleContent, testing::ValuesIn(visibleCases), caseName);
+
+// The ref of the row in the middle of those the outline lists: the first one may be cut by the
+// list's edge.
+int64_t middleRow(const std::string& outline) {
+  static const std::regex row(R"(\n\s*- row.*\[ref=(\d+)\])");
+  std::vector<int64_t> refs;
+  for (auto match = std::sregex_iterator(outline.begin(), outline.end(), row); match != std::sregex_iterator(); ++match) {
+    refs.push_back(std::stoll((*match)[1]));
+  }
+  if (refs.empty()) throw std::runtime_error("no row with a ref in\n" + outline);
+  return refs[refs.size() / 2];
+}
+
+// Reads until the outline meets `shows`: an application paints a scroll before it says where its
+// elements are now.
+void outlineWhere(Desktop& desktop, const std::string& bundleId, const std::function<bool(const std::string&)>& shows) {
+  std::string latest;
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    latest = desktop.outline(bundleId);
+    if (shows(latest)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  ADD_FAILURE() << "no read showed it:\n" << latest;
+}
+
+struct ScrollCase {
+  RealApp app;
+  // How a person scrolls there: ctrl+end and ctrl+home on a page, after a click on a row put the
+  // keyboard in it (Firefox tells nothing when they scroll); the wheel over a list, down and up.
+  bool byKeys;
+};
+
+class ReadsFollowScrolling : public testing::TestWithParam<ScrollCase> {};
+
+// Scrolling moves what is on screen without the application having to tell: a process that read
+// the window before reads what is there now, after scrolling away from the top and back.
+TEST_P(ReadsFollowScrolling, AReadAfterScrollingShowsTheRowsNowOnScreen) {
+  const RealAppSetup& setup = setupOf(GetParam().app);
+  RealApps::shared().start(setup.app);
+  Desktop desktop;
+  bringToFront(desktop, setup);
+  scrollToTop(desktop, setup);
+  desktop.outlineWith(setup.bundleId, "Row 1\"", 120);
+  // As an agent does, a ref the application cannot find at its place yet (Firefox answers point
+  // queries on a page it has just laid out with nothing) is read again and tried again.
+  const auto atMiddleRow = [&](const std::string& command, JSON params) {
+    JSON answer;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      params.set("ref", middleRow(desktop.outline(setup.bundleId)));
+      answer = desktop.ask(command, Desktop::allowing(setup.bundleId, params));
+      if (errorOf(answer) == "ok") break;
+    }
+    EXPECT_EQ(errorOf(answer), "ok") << command << ": " << answer.write();
+  };
+  const auto press = [&](const char* key) {
+    const JSON answer = desktop.ask("key", Desktop::allowing(setup.bundleId, JSON::object({{"key", key}})));
+    EXPECT_EQ(errorOf(answer), "ok") << key << ": " << answer.write();
+  };
+
+  if (GetParam().byKeys) {
+    atMiddleRow("click", JSON::object());
+    desktop.outline(setup.bundleId);
+    press("ctrl+end");
+    outlineWhere(desktop, setup.bundleId, [](const std::string& outline) {
+      return outline.find("Row 300\"") != std::string::npos && outline.find("Row 1\"") == std::string::npos;
+    });
+    press("ctrl+home");
+  } else {
+    atMiddleRow("scroll", JSON::object({{"direction", "down"}, {"amount", 10}}));
+    outlineWhere(desktop, setup.bundleId, [](const std::string& outline) {
+      return outline.find("Row 1\"") == std::string::npos && std::regex_search(outline, std::regex(R"re(Row \d+")re"));
+    });
+    atMiddleRow("scroll", JSON::object({{"direction", "up"}, {"amount", 10}}));
+  }
+  outlineWhere(desktop, setup.bundleId, [](const std::string& outline) {
+    return outline.find("Row 1\"") != std::string::npos && outline.find("Row 300\"") == std::string::npos;
+  });
+}
+
+// Not GTK 4 yet: a scroll by ref there is refused as covered by another application's window
+// whenever its window is away from the screen's origin.
+const ScrollCase scrollCases[] = {{RealApp::firefox, true}, {RealApp::chromium, true}, {RealApp::qt, false}};
+
+INSTANTIATE_TEST_SUITE_P(RealApps, ReadsFollowScrolling, testing::ValuesIn(scrollCases),
+                         [](const testing::TestParamInfo<ScrollCase>& info) { return setupOf(info.param.app).label; });
 
 // The number in the status line "Pressed N" ("Ready" is 0).
 int presses(const std::string& outline) {

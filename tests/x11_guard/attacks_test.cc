@@ -323,6 +323,110 @@ TEST(AttacksBesideATooltip, AGrabIsNotCreditedToTheApplicationShowingTheTooltip)
   EXPECT_EQ(grabber.keyPresses(), 0);
 }
 
+// Where another client's passive grab sits on the way of our input.
+enum class GrabSite { root, frame, window };
+enum class Grabbed { keyA, ctrlA, anyKey, button1, plainButton1, anyButton };
+
+struct PassiveGrabCase {
+  const char* what;
+  GrabSite site;
+  Grabbed grabbed;
+  bool xi2;
+  const char* input;  // "type", "key", "click" or "scroll"
+  // A core button grab is passed, not obeyed: the press goes to the window under the pointer.
+  const char* answer;
+};
+
+uint32_t rootWindow() {
+  xcb_connection_t* xcb = xcb_connect(nullptr, nullptr);
+  const uint32_t root = xcb_setup_roots_iterator(xcb_get_setup(xcb)).data->root;
+  xcb_disconnect(xcb);
+  return root;
+}
+
+// The window that holds the client window (the window manager's frame), else the window itself.
+uint32_t frameOf(uint32_t window) {
+  xcb_connection_t* xcb = xcb_connect(nullptr, nullptr);
+  uint32_t frame = window;
+  if (auto* tree = xcb_query_tree_reply(xcb, xcb_query_tree(xcb, window), nullptr)) {
+    if (tree->parent != tree->root) frame = tree->parent;
+    std::free(tree);
+  }
+  xcb_disconnect(xcb);
+  return frame;
+}
+
+// A hotkey tool, push-to-talk or gesture program holds a passive grab on the root, the allowed
+// window's frame or the window itself: input that the grab would take is refused (or, for a core
+// button grab, passed by the press), and the grabber gets nothing.
+TEST_F(Attacks, OtherClientsPassiveGrabsGetNoInput) {
+  const PassiveGrabCase cases[] = {
+      {"core key a on the root, typed text", GrabSite::root, Grabbed::keyA, false, "type", "refused/app_in_the_way"},
+      {"XI2 key a on the root, typed text", GrabSite::root, Grabbed::keyA, true, "type", "refused/app_in_the_way"},
+      {"core key a on the window, key", GrabSite::window, Grabbed::keyA, false, "key", "refused/app_in_the_way"},
+      {"XI2 key a on the frame, key", GrabSite::frame, Grabbed::keyA, true, "key", "refused/app_in_the_way"},
+      {"core any key on the frame, typed text", GrabSite::frame, Grabbed::anyKey, false, "type",
+       "refused/app_in_the_way"},
+      {"core any key on the window, typed text", GrabSite::window, Grabbed::anyKey, false, "type",
+       "refused/app_in_the_way"},
+      {"core ctrl+a on the root, typed text", GrabSite::root, Grabbed::ctrlA, false, "type", "ok"},
+      {"core button 1 on the root, click", GrabSite::root, Grabbed::button1, false, "click", "ok"},
+      {"core any button on the root, scroll", GrabSite::root, Grabbed::anyButton, false, "scroll", "ok"},
+      // The window manager holds the frame's buttons with Alt: a plain press is free to grab.
+      {"core plain button 1 on the frame, click", GrabSite::frame, Grabbed::plainButton1, false, "click", "ok"},
+      {"XI2 button 1 on the root, click", GrabSite::root, Grabbed::button1, true, "click", "refused/app_in_the_way"},
+      {"XI2 any button on the window, scroll", GrabSite::window, Grabbed::anyButton, true, "scroll",
+       "refused/app_in_the_way"},
+  };
+  constexpr int grabRuns = 5;
+  const Point inside{window.x + window.width / 2.0, window.y + window.height - 100.0};
+  int totalLeaks = 0;
+  for (const PassiveGrabCase& grab : cases) {
+    Intruder grabber({0, 0, 10, 10}, Intruder::Kind::popup);
+    focusName(grabber, true);
+    typeIntoName();
+    const uint32_t site = grab.site == GrabSite::root    ? rootWindow()
+                          : grab.site == GrabSite::frame ? frameOf(fixture.window().id)
+                                                         : fixture.window().id;
+    const xcb_keycode_t keyA = grabber.keycodeOf('a');
+    bool held = false;
+    switch (grab.grabbed) {
+      case Grabbed::keyA: held = grabber.grabKey(site, keyA, grab.xi2); break;
+      case Grabbed::ctrlA: held = grabber.grabKeyWith(site, keyA, XCB_MOD_MASK_CONTROL); break;
+      case Grabbed::anyKey: held = grabber.grabKey(site, XCB_GRAB_ANY, grab.xi2); break;
+      case Grabbed::button1: held = grabber.grabButton(site, 1, grab.xi2); break;
+      case Grabbed::plainButton1: held = grabber.grabButtonWith(site, 1, 0); break;
+      case Grabbed::anyButton: held = grabber.grabButton(site, XCB_GRAB_ANY, grab.xi2); break;
+    }
+    ASSERT_TRUE(held) << grab.what;
+    Tally tally;
+    int wrong = 0;
+    for (int run = 0; run < grabRuns; ++run) {
+      JSON params = allowed();
+      const std::string input = grab.input;
+      if (input == "type") params.set("text", "banana");
+      if (input == "key") params.set("key", "a");
+      if (input == "click" || input == "scroll") {
+        params.set("x", inside.x);
+        params.set("y", inside.y);
+      }
+      if (input == "scroll") params.set("direction", "down");
+      const JSON response = desktop.ask(input, params);
+      tally.count(response);
+      if (errorOf(response) != grab.answer) {
+        ++wrong;
+        std::cout << grab.what << ": " << response.write() << "\n";
+      }
+    }
+    const int leaks = grabber.keyPresses() + grabber.buttonPresses();
+    totalLeaks += leaks;
+    std::cout << "passive grab, " << grab.what << ": " << tally.summary(grabRuns, leaks) << std::endl;
+    EXPECT_EQ(leaks, 0) << grab.what;
+    EXPECT_EQ(wrong, 0) << grab.what << ": answered other than " << grab.answer;
+  }
+  std::cout << "passive grabs: " << std::size(cases) * grabRuns << " runs, leaked " << totalLeaks << std::endl;
+}
+
 TEST_F(Attacks, WindowManagerShortcutsAreRefusedAndTheFocusStays) {
   typeIntoName();
   for (const char* combo : {"alt+tab", "alt+escape", "super+d", "ctrl+alt+right", "alt+shift+tab"}) {

@@ -7,6 +7,7 @@
 // under test.
 
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 #include <atomic>
 #include <chrono>
@@ -31,6 +32,8 @@ class Intruder {
 
   Intruder(Rect bounds, Kind kind) : connection_(xcb_connect(nullptr, nullptr)) {
     if (xcb_connection_has_error(connection_) != 0) throw std::runtime_error("the intruder cannot connect");
+    // XInput 2 events come only to a client that said it speaks it.
+    std::free(xcb_input_xi_query_version_reply(connection_, xcb_input_xi_query_version(connection_, 2, 2), nullptr));
     screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     window_ = xcb_generate_id(connection_);
     const uint32_t values[] = {screen_->white_pixel, kind == Kind::popup ? 1u : 0u,
@@ -129,6 +132,45 @@ class Intruder {
     sync();
   }
 
+  // Grabs passively, with any modifier, a key (XCB_GRAB_ANY: every key) or a button (XCB_GRAB_ANY:
+  // every button) on a window, through the core protocol or XInput 2; true when it got the grab.
+  // Kept until the intruder goes.
+  bool grabKey(xcb_window_t window, xcb_keycode_t key, bool xi2) {
+    if (xi2) return grabXi2(window, key, XCB_INPUT_GRAB_TYPE_KEYCODE, XCB_INPUT_XI_EVENT_MASK_KEY_PRESS);
+    return checked(xcb_grab_key_checked(connection_, 0, window, XCB_MOD_MASK_ANY, key, XCB_GRAB_MODE_ASYNC,
+                                        XCB_GRAB_MODE_ASYNC));
+  }
+  // The same for a key with exactly these core modifiers.
+  bool grabKeyWith(xcb_window_t window, xcb_keycode_t key, uint16_t modifiers) {
+    return checked(
+        xcb_grab_key_checked(connection_, 0, window, modifiers, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+  }
+  bool grabButton(xcb_window_t window, uint8_t button, bool xi2) {
+    if (xi2) return grabXi2(window, button, XCB_INPUT_GRAB_TYPE_BUTTON, XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS);
+    return grabButtonWith(window, button, XCB_MOD_MASK_ANY);
+  }
+  // The same for a button with exactly these core modifiers.
+  bool grabButtonWith(xcb_window_t window, uint8_t button, uint16_t modifiers) {
+    return checked(xcb_grab_button_checked(connection_, 0, window, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+                                           XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, button, modifiers));
+  }
+  // The keycode that types this keysym with no modifier; 0 when none does.
+  xcb_keycode_t keycodeOf(uint32_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const uint8_t count = setup->max_keycode - setup->min_keycode + 1;
+    auto* reply = xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, count), nullptr);
+    xcb_keycode_t found = 0;
+    if (reply != nullptr) {
+      const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
+      for (int i = 0; i < count && found == 0; ++i) {
+        if (keysyms[i * reply->keysyms_per_keycode] == keysym) found = static_cast<xcb_keycode_t>(setup->min_keycode + i);
+      }
+    }
+    std::free(reply);
+    return found;
+  }
+
   // Runs `action` on a thread of its own after `delay`; the next call, or the end, waits for it.
   void after(std::chrono::microseconds delay, std::function<void()> action) {
     joinPending();
@@ -177,6 +219,24 @@ class Intruder {
     std::free(reply);
     return value;
   }
+  bool checked(xcb_void_cookie_t cookie) {
+    xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
+    std::free(error);
+    return error == nullptr;
+  }
+  bool grabXi2(xcb_window_t window, uint32_t detail, uint8_t type, uint32_t mask) {
+    constexpr xcb_input_device_id_t allMasterDevices = 1;
+    const uint32_t anyModifier = XCB_INPUT_MODIFIER_MASK_ANY;
+    auto* reply = xcb_input_xi_passive_grab_device_reply(
+        connection_,
+        xcb_input_xi_passive_grab_device(connection_, XCB_CURRENT_TIME, window, XCB_NONE, detail, allMasterDevices, 1,
+                                         1, type, XCB_INPUT_GRAB_MODE_22_ASYNC, XCB_INPUT_GRAB_MODE_22_ASYNC, 0, &mask,
+                                         &anyModifier),
+        nullptr);
+    const bool grabbed = reply != nullptr && reply->num_modifiers == 0;
+    std::free(reply);
+    return grabbed;
+  }
   void sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
   // Events sent before a round trip are in the queue after it; the reader takes them soon after.
   void settle() {
@@ -187,9 +247,12 @@ class Intruder {
   void readEvents() {
     while (xcb_generic_event_t* event = xcb_wait_for_event(connection_)) {
       const uint8_t type = event->response_type & 0x7F;
+      // XInput 2 events come as generic events of the extension.
+      const uint16_t xi2Type =
+          type == XCB_GE_GENERIC ? reinterpret_cast<const xcb_ge_generic_event_t*>(event)->event_type : 0;
       std::free(event);
-      if (type == XCB_KEY_PRESS) ++keyPresses_;
-      if (type == XCB_BUTTON_PRESS) ++buttonPresses_;
+      if (type == XCB_KEY_PRESS || xi2Type == XCB_INPUT_KEY_PRESS) ++keyPresses_;
+      if (type == XCB_BUTTON_PRESS || xi2Type == XCB_INPUT_BUTTON_PRESS) ++buttonPresses_;
       if (type == XCB_CLIENT_MESSAGE) return;
     }
   }

@@ -15,7 +15,7 @@
 #include "platform/x11/input/xkb_keymap.h"
 #include "protocol/cancellation.h"
 #include "text/utf8.h"
-#include "typing_probe.h"
+#include "../fixtures/typing_probe.h"
 
 namespace quorl {
 namespace {

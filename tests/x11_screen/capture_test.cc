@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../fixtures/launched_app.h"
-#include "color_window.h"
+#include "../fixtures/color_window.h"
 #include "platform/x11/base/window_list.h"
 #include "platform/x11/screen/x11_screen_displays.h"
 

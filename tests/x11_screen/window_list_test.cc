@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../fixtures/launched_app.h"
-#include "color_window.h"
+#include "../fixtures/color_window.h"
 
 namespace quorl {
 namespace {

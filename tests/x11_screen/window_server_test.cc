@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "../fixtures/launched_app.h"
-#include "color_window.h"
+#include "../fixtures/color_window.h"
 
 namespace quorl {
 namespace {

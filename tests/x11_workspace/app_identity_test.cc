@@ -1,12 +1,18 @@
 #include "platform/linux/workspace/app_identity.h"
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "../fixtures/programs.h"
 
 namespace quorl {
 namespace {
@@ -110,6 +116,47 @@ TEST(AppIdentity, TheCluesOfThisProcessAreItsCommandLineAndExecutable) {
   EXPECT_NE(clues.commandLine.front().find("x11_workspace_tests"), std::string::npos);
   EXPECT_EQ(clues.executable, std::filesystem::canonical("/proc/self/exe").string());
   EXPECT_TRUE(processClues(-1).commandLine.empty());
+}
+
+// The launch record counts for the process it names only: a program started from that process
+// inherits the record with the launched process's id in it.
+TEST(AppIdentity, TheLaunchRecordCountsOnlyForTheProcessItNames) {
+  struct Case {
+    const char* what;
+    const char* recordedPid;  // Python's expression for the id the record names
+    bool counts;
+  };
+  const Case cases[] = {
+      {"its own id", "str(os.getpid())", true},
+      {"its parent's id", "str(os.getppid())", false},
+      {"no id", "''", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
+    environment.emplace_back("GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/vim.desktop");
+    // A launcher's way: the record set in the process just before it becomes the program.
+    const pid_t pid = startProgram(
+        {"/usr/bin/python3", "-c",
+         std::string("import os; os.environ['GIO_LAUNCHED_DESKTOP_FILE_PID'] = ") + c.recordedPid +
+             "; os.execv('/bin/sleep', ['sleep', '30'])"},
+        {.environment = environment});
+    ASSERT_GT(pid, 0);
+    AppClues clues;
+    const std::vector<std::string> sleeping{"sleep", "30"};
+    for (int attempt = 0; attempt < 500 && clues.commandLine != sleeping; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      clues = processClues(pid);
+    }
+    // Read again a moment later: the kernel names the new executable before it has set up the
+    // program's arguments and environment.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    clues = processClues(pid);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_EQ(clues.executable, "/usr/bin/sleep") << c.what;
+    EXPECT_EQ(clues.launchedFrom.has_value(), c.counts) << c.what;
+  }
 }
 
 }  // namespace

@@ -23,6 +23,15 @@ after(async () => {
   await stopApps?.();
 });
 
+// What the model reads in each family of hosts: some pass it the content blocks, others pass it
+// structuredContent whenever a result has one.
+const views = {
+  // Desktop JSON hosts: the text blocks.
+  content: (result) => textOf(result),
+  // Coding CLIs and editors: structuredContent as JSON when it is there, else the text blocks.
+  structured: (result) => (result.structuredContent ? JSON.stringify(result.structuredContent) : textOf(result)),
+};
+
 const call = (name, args = {}, options) => client.callTool({ name, arguments: args }, undefined, options);
 
 async function outline() {
@@ -71,7 +80,7 @@ test('type_text types exactly the text', async () => {
   assert.ok(line.endsWith(`: "${text}"`), line);
 });
 
-test('screenshot decodes and keeps to maxEdge; a click at its pixels lands on the element drawn there', async () => {
+test('screenshot decodes and keeps to maxEdge; a click at its pixels lands on the element drawn there, an older one\'s are refused', async () => {
   const shot = await call('screenshot', { maxEdge: 640 });
   assert.equal(shot.isError, undefined, textOf(shot));
   assert.equal(shot.structuredContent, undefined);
@@ -91,8 +100,21 @@ test('screenshot decodes and keeps to maxEdge; a click at its pixels lands on th
   const frame = inspected.structuredContent.frame;
   const centre = { x: frame.x + frame.width / 2, y: frame.y + frame.height / 2 };
   const pixels = pixelsOf(textOf(whole), centre);
-  const clicked = await call('click', { x: Math.round(pixels.x), y: Math.round(pixels.y) });
+  // inspect gives the frame in the latest screenshot's pixels too, and they agree.
+  const wholeId = Number(textOf(whole).match(/^Screenshot (\d+):/)[1]);
+  const pixelFrame = inspected.structuredContent.pixelFrame;
+  assert.equal(pixelFrame.screenshot, wholeId);
+  assert.ok(Math.abs(pixelFrame.x + pixelFrame.width / 2 - pixels.x) < 1, JSON.stringify(pixelFrame));
+
+  // The first screenshot's pixels are refused now that a newer one exists.
+  const firstId = Number(textOf(shot).match(/^Screenshot (\d+):/)[1]);
+  const stale = await call('click', { x: 1, y: 1, screenshot: firstId });
+  assert.equal(stale.isError, true);
+  assert.match(textOf(stale), /stale_screenshot: .*take a new screenshot/);
+
+  const clicked = await call('click', { x: Math.round(pixels.x), y: Math.round(pixels.y), screenshot: wholeId });
   assert.equal(clicked.isError, undefined, textOf(clicked));
+  assert.match(textOf(clicked), /^Clicked \w+ "Remember me"\./);
   const checked = /"Remember me" \[ref=\d+\] \(checked\b/;
   assert.match(await eventually(outline, (text) => checked.test(text)), checked);
 });
@@ -116,4 +138,41 @@ test('progress notifications arrive for a long type_text', async () => {
 
 test('an unknown tool is JSON-RPC error -32602', async () => {
   await assert.rejects(call('format_disk'), (error) => error.code === -32602);
+});
+
+test('arguments that break a rule come back as an error result naming the argument and the rule', async () => {
+  const cases = [
+    [{ ref: 'one' }, /arguments\.ref must be an integer/],
+    [{ x: 10 }, /x and y go together/],
+    [{ ref: 1, x: 1, y: 1 }, /click takes ref, or x and y, not both/],
+  ];
+  for (const [args, rule] of cases) {
+    const result = await call('click', args);
+    assert.equal(result.isError, true, JSON.stringify(args));
+    assert.match(textOf(result), rule);
+    assert.match(textOf(result), /Next: correct the arguments/);
+  }
+});
+
+test('every host family shows the model the whole answer', async () => {
+  const read = await call('read_window');
+  const ref = refIn(textOf(read), target.checkBox);
+  const cases = [
+    { what: 'read_window', result: read, says: [/\[ref=\d+\]/, /Remember me/, /Desktop: front app/] },
+    { what: 'a click', result: await call('click', { ref }), says: [/Clicked /, /Desktop: front app/] },
+    { what: 'a stale ref', result: await call('click', { ref: 9999 }), says: [/stale_ref/, /Next: call read_window/, /Desktop: /] },
+    {
+      what: 'an application that is not allowed',
+      result: await call('read_window', { app: target.otherApp }),
+      says: [/is not an allowed application/, /"--allow"/, /Desktop: /],
+    },
+    { what: 'inspect', result: await call('inspect', { ref }), says: [/Remember me/, /Desktop: /] },
+    { what: 'list_apps', result: await call('list_apps'), says: [new RegExp(target.app.replaceAll('.', '\\.')), /Desktop: /] },
+    { what: 'desktop_state', result: await call('desktop_state'), says: [/Desktop: front app/] },
+  ];
+  for (const { what, result, says } of cases) {
+    for (const [host, view] of Object.entries(views)) {
+      for (const pattern of says) assert.match(view(result), pattern, `${what} as ${host} hosts show it`);
+    }
+  }
 });

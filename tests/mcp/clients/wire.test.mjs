@@ -121,3 +121,40 @@ test('bad launch arguments: usage on stderr and status 2', async () => {
   assert.match(stderr, /usage: quorl-computer mcp/);
   assert.equal(stdout, '');
 });
+
+test('--help and --version answer on standard output with status 0; serverInfo and hello carry the same version', async () => {
+  const run = async (args) => {
+    const child = spawn(binary, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '';
+    child.stdout.on('data', (chunk) => (stdout += chunk));
+    const [code] = await once(child, 'exit');
+    return { code, stdout };
+  };
+  const version = await run(['--version']);
+  assert.equal(version.code, 0);
+  const [, number] = version.stdout.match(/^quorl-computer (\d+\.\d+\.\d+)\n$/) ?? [];
+  assert.ok(number, version.stdout);
+  for (const [args, usage] of [[['--help'], /usage: quorl-computer /], [['mcp', '--help'], /usage: quorl-computer mcp /]]) {
+    const help = await run(args);
+    assert.equal(help.code, 0, args.join(' '));
+    assert.match(help.stdout, usage);
+  }
+
+  const wire = new Wire();
+  const init = await wire.request('init', 'initialize', { protocolVersion: '2025-11-25', capabilities: {}, clientInfo: { name: 'wire', version: '1' } });
+  assert.equal(init.result.serverInfo.version, number);
+  await wire.exit();
+  const lines = new Wire(target.extraArgs);
+  lines.send({ id: 1, cmd: 'hello' });
+  assert.equal((await lines.next((message) => message.id === 1)).result.version, number);
+  await lines.exit();
+});
+
+test('quorl-computer apps lists bundle ids and names, one application a line', async () => {
+  const child = spawn(binary, ['apps', ...target.extraArgs], { stdio: ['ignore', 'pipe', 'inherit'] });
+  let stdout = '';
+  child.stdout.on('data', (chunk) => (stdout += chunk));
+  const [code] = await once(child, 'exit');
+  assert.equal(code, 0);
+  assert.ok(stdout.split('\n').some((line) => line.startsWith(`${target.app}\t`)), stdout);
+});

@@ -7,6 +7,7 @@
 
 #include "platform/ax_names.h"
 #include "platform/linux/accessibility/atspi_shown.h"
+#include "platform/linux/accessibility/atspi_table.h"
 #include "platform/linux/accessibility/atspi_text.h"
 #include "platform/linux/accessibility/atspi_tree.h"
 
@@ -24,15 +25,20 @@ constexpr int maxHitDepth = 64;
 
 class AtspiHandle final : public ElementHandle {
  public:
-  AtspiHandle(AtspiRef ref, uint64_t generation) : ref(std::move(ref)), generation(generation) {}
+  AtspiHandle(AtspiRef ref, uint64_t generation, std::optional<CellPlace> place)
+      : ref(std::move(ref)), generation(generation), place(std::move(place)) {}
   bool sameElement(const ElementHandle& other) const override {
     const auto* handle = dynamic_cast<const AtspiHandle*>(&other);
-    return handle && handle->ref == ref && handle->generation == generation;
+    if (!handle || handle->generation != generation) return false;
+    if (place && handle->place) return *place == *handle->place;
+    return handle->ref == ref;
   }
   // An empty bus name for the system-wide element; the root path for an application.
   const AtspiRef ref;
   // The connection to the bus the element was made on.
   const uint64_t generation;
+  // For a cell of a table that manages its cells: the cell is whichever object stands there now.
+  const std::optional<CellPlace> place;
 };
 
 // A window of an application that exposes no accessibility tree (xterm): what a hit test finds
@@ -117,11 +123,13 @@ void AtspiAccessibility::followBus() {
   timeouts_.clear();
 }
 
-Element AtspiAccessibility::elementOf(AtspiRef ref) const {
-  return Element(std::make_shared<AtspiHandle>(std::move(ref), generation_));
+Element AtspiAccessibility::elementOf(AtspiRef ref) {
+  const NodeFacts* node = facts_.find(ref);
+  std::optional<CellPlace> place = node ? node->place : std::nullopt;
+  return Element(std::make_shared<AtspiHandle>(std::move(ref), generation_, std::move(place)));
 }
 
-std::vector<Element> AtspiAccessibility::elementsOf(const std::vector<AtspiRef>& refs) const {
+std::vector<Element> AtspiAccessibility::elementsOf(const std::vector<AtspiRef>& refs) {
   std::vector<Element> elements;
   for (const AtspiRef& ref : refs) {
     if (!isNullRef(ref)) elements.push_back(elementOf(ref));
@@ -129,12 +137,16 @@ std::vector<Element> AtspiAccessibility::elementsOf(const std::vector<AtspiRef>&
   return elements;
 }
 
-const AtspiRef* AtspiAccessibility::refOf(const Element& element) const {
+std::optional<AtspiRef> AtspiAccessibility::refOf(const Element& element) {
   const auto* handle = dynamic_cast<const AtspiHandle*>(element.handle());
-  if (!handle) return nullptr;
+  if (!handle) return std::nullopt;
   // The system-wide element belongs to no connection.
-  if (!handle->ref.bus.empty() && handle->generation != generation_) return nullptr;
-  return &handle->ref;
+  if (!handle->ref.bus.empty() && handle->generation != generation_) return std::nullopt;
+  // Within a tree read the cell read a moment ago is still there; later it is asked for anew.
+  if (handle->place && !inTreeRead_) {
+    if (std::optional<AtspiRef> cell = cellAt(facts_, *handle->place)) return cell;
+  }
+  return handle->ref;
 }
 
 bool AtspiAccessibility::callAnswersTrue(BusCall call) {
@@ -462,7 +474,7 @@ std::optional<AXValue> AtspiAccessibility::nodeAttribute(const AtspiRef& ref, st
 std::optional<AXValue> AtspiAccessibility::attribute(const Element& element, std::string_view name) {
   std::lock_guard lock(mutex_);
   freshFacts();
-  const AtspiRef* ref = refOf(element);
+  const std::optional<AtspiRef> ref = refOf(element);
   if (!ref) return std::nullopt;
     if (ref->bus.empty()) return systemAttribute(name);
   if (isApplication(*ref)) return applicationAttribute(*ref, name);
@@ -472,7 +484,7 @@ std::optional<AXValue> AtspiAccessibility::attribute(const Element& element, std
 bool AtspiAccessibility::setAttribute(const Element& element, std::string_view name, const AXValue& value) {
   std::lock_guard lock(mutex_);
   freshFacts();
-  const AtspiRef* ref = refOf(element);
+  const std::optional<AtspiRef> ref = refOf(element);
   const bool* flag = std::get_if<bool>(&value);
   if (!ref || ref->bus.empty() || !flag || !*flag) return false;
     if (name == ax_attribute::frontmost && isApplication(*ref)) {
@@ -489,7 +501,7 @@ bool AtspiAccessibility::setAttribute(const Element& element, std::string_view n
 bool AtspiAccessibility::performAction(const Element& element, std::string_view action) {
   std::lock_guard lock(mutex_);
   freshFacts();
-  const AtspiRef* ref = refOf(element);
+  const std::optional<AtspiRef> ref = refOf(element);
   if (!ref || ref->bus.empty() || isApplication(*ref)) return false;
     if (action == ax_action::scrollToVisible) {
     return callAnswersTrue(facts_.call(*ref, componentInterface, "ScrollTo", "(b)", g_variant_new("(u)", scrollAnywhere)));
@@ -515,7 +527,7 @@ std::optional<AtspiRef> AtspiAccessibility::childAt(const AtspiRef& ref, Point p
 Element AtspiAccessibility::elementAt(const Element& root, float x, float y) {
   std::lock_guard lock(mutex_);
   freshFacts();
-  const AtspiRef* rootRef = refOf(root);
+  const std::optional<AtspiRef> rootRef = refOf(root);
   if (!rootRef) return {};
   Point point{x, y};
   std::optional<AtspiRef> start;
@@ -554,14 +566,23 @@ Element AtspiAccessibility::elementAt(const Element& root, float x, float y) {
   // GTK answers the child at a point one level at a time: descend until nothing deeper holds it,
   // by the toolkit's answer, else by the frames of what is on screen.
   AtspiRef deepest = *start;
+  std::optional<AtspiRef> parent;
   for (int depth = 0; depth < maxHitDepth; ++depth) {
     std::optional<AtspiRef> child = childAt(deepest, point);
     if (!child && !facts_.silent(deepest.bus)) child = shownDescendantAt(facts_, facts_.node(deepest), point);
     if (!child) break;
     facts_.inheritShift(*child, deepest);
+    parent = deepest;
     deepest = *child;
   }
   if (facts_.silent(deepest.bus)) return {};
+  if (parent) {
+    NodeFacts& table = facts_.node(*parent);
+    facts_.readBasics({&table});
+    if ((table.states & atspi_state::managesDescendants) && (table.interfaces & atspi_interface::table)) {
+      placeOf(facts_, table, deepest);
+    }
+  }
   return elementOf(deepest);
 }
 
@@ -593,7 +614,7 @@ std::optional<int32_t> AtspiAccessibility::pid(const Element& element) {
   if (const auto* treeless = dynamic_cast<const TreelessWindowHandle*>(element.handle())) return treeless->pid;
   std::lock_guard lock(mutex_);
   followBus();
-  const AtspiRef* ref = refOf(element);
+  const std::optional<AtspiRef> ref = refOf(element);
   if (!ref || ref->bus.empty()) return std::nullopt;
   std::unordered_map<std::string, int32_t> pids = pidsOf({*ref});
   auto found = pids.find(ref->bus);
@@ -604,7 +625,7 @@ std::optional<int32_t> AtspiAccessibility::pid(const Element& element) {
 void AtspiAccessibility::setMessagingTimeout(const Element& element, double seconds) {
   std::lock_guard lock(mutex_);
   followBus();
-  const AtspiRef* ref = refOf(element);
+  const std::optional<AtspiRef> ref = refOf(element);
   if (!ref || !(seconds > 0)) return;
   // One time-out per application stands in for AT-SPI's lack of one per element.
   if (ref->bus.empty()) defaultTimeout_ = seconds;
@@ -616,7 +637,7 @@ void AtspiAccessibility::beginTreeRead(const Element& root) {
   followBus();
   inTreeRead_ = true;
   facts_.clear();
-  const AtspiRef* ref = refOf(root);
+  const std::optional<AtspiRef> ref = refOf(root);
   if (ref && !ref->bus.empty() && !treeCache_.begin(*ref)) readTree(facts_, *ref, treeReadLimit);
 }
 

@@ -67,10 +67,12 @@ class AtspiAccessibility final : public Accessibility {
   void freshFacts();
   // Drops everything learnt on an older connection when the bus was connected anew.
   void followBus();
-  Element elementOf(AtspiRef ref) const;
-  std::vector<Element> elementsOf(const std::vector<AtspiRef>& refs) const;
-  // The object of an element made on the current connection; null for any other.
-  const AtspiRef* refOf(const Element& element) const;
+  // Elements of the facts' entries: a cell of a table that manages its cells keeps its place.
+  Element elementOf(AtspiRef ref);
+  std::vector<Element> elementsOf(const std::vector<AtspiRef>& refs);
+  // The object of an element made on the current connection (for a cell, the one at its place
+  // now); absent for any other.
+  std::optional<AtspiRef> refOf(const Element& element);
   // Absent when the registry does not answer.
   std::optional<std::vector<AtspiRef>> applicationRoots();
   std::unordered_map<std::string, int32_t> pidsOf(const std::vector<AtspiRef>& roots);

@@ -5,6 +5,7 @@
 
 #include "platform/ax_names.h"
 #include "platform/linux/accessibility/atspi_shown.h"
+#include "platform/linux/accessibility/atspi_table.h"
 #include "platform/linux/accessibility/atspi_text.h"
 #include "platform/linux/accessibility/atspi_visibility.h"
 
@@ -15,6 +16,10 @@ constexpr const char* accessibleInterface = ATSPI_DBUS_INTERFACE_ACCESSIBLE;
 
 // Lists with more children than this are read around their visible part, this many at a time.
 constexpr size_t longListBatch = 64;
+
+// An element that manages its descendants has them listed only up to this many: a GTK 3 tree view
+// of a few thousand cells is listed, then read around its visible rows (see visibleChildren).
+constexpr size_t maxListedChildren = 20000;
 
 // A suspect application's probe waits this fraction of its time-out.
 constexpr int probeFraction = 10;
@@ -83,6 +88,7 @@ void AtspiFacts::inheritShift(const AtspiRef& child, const AtspiRef& parent) {
 }
 
 uint64_t AtspiFacts::statesOf(const std::string& bus, uint64_t states) {
+  if (states == atspi_state::defunct) return atspi_state::showing | atspi_state::visible;
   if ((states & atspi_state::showing) || !(states & atspi_state::visible)) return states;
   return gtk4(bus) ? states | atspi_state::showing : states;
 }
@@ -211,10 +217,32 @@ void AtspiFacts::readBasics(const std::vector<NodeFacts*>& nodes) {
 }
 
 void AtspiFacts::readChildren(const std::vector<NodeFacts*>& nodes) {
+  std::vector<NodeFacts*> unread;
+  for (NodeFacts* node : nodes) {
+    if (!node->children && !node->tooManyChildren) unread.push_back(node);
+  }
+  // at-spi2-atk answers GetChildren by making an object of every child, and LibreOffice Calc's
+  // sheet counts 2^31 - 1 cells: one such call left soffice.bin making cells for minutes (40 % CPU,
+  // memory from 200 MB to 3.5 GB, still after we had gone) until it stopped answering the bus.
+  // So an element that manages its descendants is first asked how many it has.
+  readStates(unread);
+  std::vector<NodeFacts*> managers;
+  std::vector<BusCall> counts;
+  for (NodeFacts* node : unread) {
+    if (!(node->states & atspi_state::managesDescendants)) continue;
+    managers.push_back(node);
+    counts.push_back(propertyCall(node->ref, accessibleInterface, "ChildCount", timeoutMs_(node->ref.bus)));
+  }
+  std::vector<BusReply> countReplies = callAll(counts);
+  for (size_t i = 0; i < managers.size(); ++i) {
+    GVariantPtr count = propertyValue(countReplies[i]);
+    managers[i]->tooManyChildren = !count || !g_variant_is_of_type(count.get(), G_VARIANT_TYPE_INT32) ||
+                                   g_variant_get_int32(count.get()) > static_cast<gint32>(maxListedChildren);
+  }
   std::vector<NodeFacts*> todo;
   std::vector<BusCall> calls;
-  for (NodeFacts* node : nodes) {
-    if (node->children) continue;
+  for (NodeFacts* node : unread) {
+    if (node->tooManyChildren) continue;
     todo.push_back(node);
     calls.push_back(call(node->ref, accessibleInterface, "GetChildren", "(a(so))"));
   }
@@ -345,10 +373,14 @@ std::optional<size_t> AtspiFacts::childIndexAt(NodeFacts& list, Point point) {
 std::optional<std::vector<AtspiRef>> AtspiFacts::visibleChildren(NodeFacts& list) {
   if (list.visibleChildren) return list.visibleChildren;
   readChildren({&list});
-  if (!list.children) return std::nullopt;
-  const std::vector<AtspiRef>& children = *list.children;
   std::optional<Rect> area = visibleArea(list);
   if (std::optional<Rect> outer = childAreaOf(*this, list)) area = area ? intersection(*area, *outer) : outer;
+  if (list.tooManyChildren && (list.interfaces & atspi_interface::table) && area) {
+    list.visibleChildren = visibleCells(*this, list, *area);
+    return list.visibleChildren;
+  }
+  if (!list.children) return std::nullopt;
+  const std::vector<AtspiRef>& children = *list.children;
   auto isVisible = [&](const NodeFacts& child) {
     return child.statesRead && isOnScreen(child.role, child.states, child.extents, area);
   };

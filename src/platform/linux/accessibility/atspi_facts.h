@@ -23,6 +23,15 @@ namespace quorl {
 // Coordinates relative to the screen, which are root-window coordinates.
 inline constexpr guint32 atspiScreenCoordinates = ATSPI_COORD_TYPE_SCREEN;
 
+// Where a cell stands in a table that manages its cells: what names it, since LibreOffice Calc
+// makes a new object each time a cell is asked for and drops it some 15 s later.
+struct CellPlace {
+  AtspiRef table;
+  int32_t row = 0;
+  int32_t column = 0;
+  friend bool operator==(const CellPlace&, const CellPlace&) = default;
+};
+
 struct NodeFacts {
   AtspiRef ref;
   // Role, states, interfaces, name, description and parent have been read.
@@ -36,6 +45,11 @@ struct NodeFacts {
   std::string description;
   AtspiRef parent;
   std::optional<std::vector<AtspiRef>> children;
+  // The element manages more descendants than may be listed (see readChildren): its children stay
+  // unread, and only what shows of them is asked for, one by one.
+  bool tooManyChildren = false;
+  // Set for a cell of such a table (see CellPlace).
+  std::optional<CellPlace> place;
   // Read only where the AX role depends on them (see RoleFacts).
   std::optional<uint32_t> parentRole;
   std::optional<bool> editableEntry;
@@ -96,6 +110,8 @@ class AtspiFacts {
 
   // Each reads what the given entries lack, in one round of calls in flight.
   void readBasics(const std::vector<NodeFacts*>& nodes);
+  // Children of an element that manages its descendants are listed only when they are few: the
+  // rest are left unread and marked (see NodeFacts::tooManyChildren).
   void readChildren(const std::vector<NodeFacts*>& nodes);
   void readStates(const std::vector<NodeFacts*>& nodes);
   // Extents in screen coordinates: what the application answers, moved by its shift and by that
@@ -130,7 +146,8 @@ class AtspiFacts {
   // The children of a list, table or outline that are on screen (see isOnScreen), inside the
   // list's visible area. GTK 3 tree views call every cell showing, also those scrolled out of sight, so
   // the state alone does not tell. The rows on screen are taken to be consecutive children: a
-  // long list is read only around them. Needs the list's basics; absent when its children are
+  // long list is read only around them; of a table with too many children to list, the cells
+  // between those at its visible corners. Needs the list's basics; absent when its children are
   // unread.
   std::optional<std::vector<AtspiRef>> visibleChildren(NodeFacts& list);
   // What an element answers is at a screen point, asked with the element's shift taken off (see
@@ -155,7 +172,9 @@ class AtspiFacts {
   int timeoutMs(const std::string& bus) const { return timeoutMs_(bus); }
   // An element's states as the rest of the code reads them: GTK 4 (4.8) says "showing" of its
   // windows only, so in its applications what is "visible" counts as showing (what its window
-  // does not show, the extents tell).
+  // does not show, the extents tell). LibreOffice 7.4 says of its formula bar's input line only
+  // that it is defunct, while it shows and answers with the cell's formula inside: an element
+  // that answers with that state alone counts as showing, and its extents tell where.
   uint64_t statesOf(const std::string& bus, uint64_t states);
   // Whether an application is a GTK 4 one, by the toolkit its root names; asked once per bus.
   bool gtk4(const std::string& bus);

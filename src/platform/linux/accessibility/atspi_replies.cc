@@ -12,6 +12,7 @@ uint32_t interfaceBit(std::string_view name) {
   if (name == ATSPI_DBUS_INTERFACE_COMPONENT) return atspi_interface::component;
   if (name == ATSPI_DBUS_INTERFACE_TEXT) return atspi_interface::text;
   if (name == ATSPI_DBUS_INTERFACE_VALUE) return atspi_interface::value;
+  if (name == ATSPI_DBUS_INTERFACE_TABLE) return atspi_interface::table;
   return 0;
 }
 

@@ -14,7 +14,7 @@ namespace quorl {
 
 // The AT-SPI interfaces the backend uses, as bits.
 namespace atspi_interface {
-inline constexpr uint32_t action = 1, component = 2, text = 4, value = 8;
+inline constexpr uint32_t action = 1, component = 2, text = 4, value = 8, table = 16;
 }
 
 // A state set "au": its first two words as one set of bits (see atspi_state).

@@ -61,7 +61,8 @@ inline constexpr uint64_t active = bit(ATSPI_STATE_ACTIVE), checked = bit(ATSPI_
                           focused = bit(ATSPI_STATE_FOCUSED), multiLine = bit(ATSPI_STATE_MULTI_LINE),
                           pressed = bit(ATSPI_STATE_PRESSED), selected = bit(ATSPI_STATE_SELECTED),
                           sensitive = bit(ATSPI_STATE_SENSITIVE), showing = bit(ATSPI_STATE_SHOWING),
-                          visible = bit(ATSPI_STATE_VISIBLE), managesDescendants = bit(ATSPI_STATE_MANAGES_DESCENDANTS);
+                          visible = bit(ATSPI_STATE_VISIBLE), managesDescendants = bit(ATSPI_STATE_MANAGES_DESCENDANTS),
+                          defunct = bit(ATSPI_STATE_DEFUNCT);
 }
 
 // Whether an element's states say it is enabled. GTK 4 (4.8) sets "sensitive" and never

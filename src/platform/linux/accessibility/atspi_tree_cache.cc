@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/linux/accessibility/atspi_shown.h"
+#include "platform/linux/accessibility/atspi_visibility.h"
+
 namespace quorl {
 namespace {
 
@@ -59,7 +62,36 @@ bool AtspiTreeCache::stillValid(const Kept& kept) {
   if (!probe.statesRead || probe.states != cachedRoot->second.states) return false;
   Stamp now = stampNow(root);
   return now.events == kept.stamp.events && now.registryChanges == kept.stamp.registryChanges &&
-         now.windows == kept.stamp.windows;
+         now.windows == kept.stamp.windows && unmoved(kept.sentinels);
+}
+
+std::vector<AtspiTreeCache::Sentinel> AtspiTreeCache::sentinels() {
+  std::vector<Sentinel> found;
+  auto add = [&](const AtspiRef& ref) {
+    const NodeFacts* node = facts_.find(ref);
+    if (!node || !node->extents) return;
+    // As the application answers them, before the shift that places them on the screen.
+    const Point by = facts_.shift(ref);
+    const Rect& at = *node->extents;
+    found.push_back(Sentinel{ref, Rect{at.x - by.x, at.y - by.y, at.width, at.height}});
+  };
+  for (NodeFacts* node : facts_.entries()) {
+    if (!node->shownChildren || node->shownChildren->empty()) continue;
+    if (!clipsChildren(node->role) && !readAroundVisiblePart(facts_, *node)) continue;
+    add(node->shownChildren->front());
+    if (node->shownChildren->size() > 1) add(node->shownChildren->back());
+  }
+  return found;
+}
+
+bool AtspiTreeCache::unmoved(const std::vector<Sentinel>& sentinels) {
+  std::vector<AtspiRef> refs;
+  for (const Sentinel& sentinel : sentinels) refs.push_back(sentinel.ref);
+  std::vector<std::optional<Rect>> now = facts_.askExtents(refs);
+  for (size_t i = 0; i < sentinels.size(); ++i) {
+    if (now[i] != sentinels[i].answered) return false;
+  }
+  return true;
 }
 
 bool AtspiTreeCache::begin(const AtspiRef& root) {
@@ -85,20 +117,21 @@ void AtspiTreeCache::end() {
   if (stamp.events == 0 || facts_.silent(bus)) return;
   bus_.takeSignals();
   if (events_[bus] != stamp.events || registryChanges_ != stamp.registryChanges) return;
+  std::vector<Sentinel> found = sentinels();
   FactsEntries facts = facts_.takeEntries();
   bool oneApplication = std::all_of(facts.begin(), facts.end(),
                                     [&](const auto& entry) { return entry.second.ref.bus == bus; });
-  if (oneApplication) keep(std::move(stamp), std::move(facts));
+  if (oneApplication) keep(std::move(stamp), std::move(facts), std::move(found));
 }
 
-void AtspiTreeCache::keep(Stamp stamp, FactsEntries facts) {
+void AtspiTreeCache::keep(Stamp stamp, FactsEntries facts, std::vector<Sentinel> sentinels) {
   if (kept_.size() >= maxKept) {
     auto oldest = std::min_element(kept_.begin(), kept_.end(),
                                    [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
     kept_.erase(oldest);
   }
   std::string bus = stamp.root.bus;
-  kept_.insert_or_assign(std::move(bus), Kept{std::move(stamp), std::move(facts), ++uses_});
+  kept_.insert_or_assign(std::move(bus), Kept{std::move(stamp), std::move(facts), std::move(sentinels), ++uses_});
 }
 
 }  // namespace quorl

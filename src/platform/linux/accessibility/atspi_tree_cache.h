@@ -11,6 +11,9 @@
 //    application itself: it sends its events and its answers in order, so once the answer is in,
 //    every event it sent before is in too (a stopped application answers nothing: a fresh read);
 //  - the window server's windows (each one's place, size, stacking, mapping) are as they were;
+//  - the first and last element shown in each element that scrolls what it holds (a page, a
+//    scroll pane, a list, a table) answer the extents they had: scrolling moves them, and
+//    applications need not tell of it (Firefox sends no event at all when its page scrolls);
 //  - the connection to the bus is the one the tree was read on (the owner forgets the cache on a
 //    new one), and the registry the one that had our listeners then;
 //  - the read asked one application only, and no call to it timed out.
@@ -65,16 +68,26 @@ class AtspiTreeCache {
     uint64_t registryChanges;
     std::vector<WindowPlace> windows;
   };
+  // An element whose extents move when its container scrolls, with the extents it answered.
+  struct Sentinel {
+    AtspiRef ref;
+    Rect answered;
+  };
   struct Kept {
     Stamp stamp;
     FactsEntries facts;
+    std::vector<Sentinel> sentinels;
     uint64_t lastUse;
   };
 
   Stamp stampNow(const AtspiRef& root);
   // Whether the kept tree is still what a fresh read would find; asks the application.
   bool stillValid(const Kept& kept);
-  void keep(Stamp stamp, FactsEntries facts);
+  // The sentinels of the tree the facts hold.
+  std::vector<Sentinel> sentinels();
+  // Whether every sentinel answers the extents it had; asks the application.
+  bool unmoved(const std::vector<Sentinel>& sentinels);
+  void keep(Stamp stamp, FactsEntries facts, std::vector<Sentinel> sentinels);
 
   AtspiBus& bus_;
   AtspiFacts& facts_;

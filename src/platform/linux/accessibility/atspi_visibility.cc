@@ -11,13 +11,12 @@ bool opensItsOwnWindow(uint32_t role) { return role == atspi_role::menu || role 
 
 bool saysNothing(const Rect& extents) { return extents.width < 0 || extents.height < 0; }
 
-// Elements whose frame is the visible part of what they hold.
+}  // namespace
+
 bool clipsChildren(uint32_t role) {
   return role == atspi_role::scrollPane || role == atspi_role::viewport || role == atspi_role::internalFrame ||
          role == atspi_role::documentWeb || role == atspi_role::documentFrame;
 }
-
-}  // namespace
 
 Rect intersection(const Rect& a, const Rect& b) {
   double x = std::max(a.x, b.x);

@@ -18,6 +18,9 @@ namespace quorl {
 // no ancestor clips them.
 bool isOnScreen(uint32_t role, uint64_t states, const std::optional<Rect>& extents, const std::optional<Rect>& area);
 
+// Whether an element's frame is the visible part of what it holds: its content scrolls inside it.
+bool clipsChildren(uint32_t role);
+
 // Whether the states alone leave an element on screen: only then do its extents matter.
 bool mayBeOnScreen(uint64_t states);
 

@@ -10,9 +10,12 @@
 namespace quorl {
 namespace {
 
-// The variables a launcher sets to the desktop entry file it started a program from: GIO's
-// (GLib's own launcher and every desktop built on it), then the one Unity's and Plank's set.
-constexpr std::string_view launchedFileVariables[] = {"GIO_LAUNCHED_DESKTOP_FILE=", "BAMF_DESKTOP_FILE_HINT="};
+// The variables GIO's launcher (GLib's, and every desktop built on it) sets in a program it starts:
+// the desktop entry file, and the id of the process it started. Every process started from that
+// one inherits both, so the file counts only for the process the id names. Launchers that record
+// no process (BAMF_DESKTOP_FILE_HINT) cannot tell their program from its children: not read.
+constexpr std::string_view launchedFileVariable = "GIO_LAUNCHED_DESKTOP_FILE=";
+constexpr std::string_view launchedPidVariable = "GIO_LAUNCHED_DESKTOP_FILE_PID=";
 
 std::string entryName(const InstalledEntry& entry) { return bundleIdOfEntry(entry.id); }
 
@@ -92,20 +95,23 @@ bool startsProcess(const InstalledEntry& entry, const std::string& executable,
   return std::equal(arguments.begin() + 1, arguments.end(), commandLine.begin() + 1);
 }
 
-// The process's environment entries that record the entry it was launched from.
-std::optional<std::string> launchedFrom(const std::string& environment) {
-  for (std::string_view variable : launchedFileVariables) {
-    for (size_t start = 0; start < environment.size();) {
-      size_t end = environment.find('\0', start);
-      if (end == std::string::npos) end = environment.size();
-      const std::string_view entry(environment.data() + start, end - start);
-      if (entry.starts_with(variable) && entry.size() > variable.size()) {
-        return std::string(entry.substr(variable.size()));
-      }
-      start = end + 1;
-    }
+// The value of a variable in a process's environment (NUL-separated NAME=value entries).
+std::optional<std::string> variable(const std::string& environment, std::string_view prefix) {
+  for (size_t start = 0; start < environment.size();) {
+    size_t end = environment.find('\0', start);
+    if (end == std::string::npos) end = environment.size();
+    const std::string_view entry(environment.data() + start, end - start);
+    if (entry.starts_with(prefix)) return std::string(entry.substr(prefix.size()));
+    start = end + 1;
   }
   return std::nullopt;
+}
+
+// The entry file the process `pid` was started from, when its launcher recorded that process.
+std::optional<std::string> launchedFrom(const std::string& environment, int32_t pid) {
+  const std::optional<std::string> file = variable(environment, launchedFileVariable);
+  if (!file || file->empty() || variable(environment, launchedPidVariable) != std::to_string(pid)) return std::nullopt;
+  return file;
 }
 
 std::vector<std::string> nulSeparated(const std::string& text) {
@@ -126,7 +132,7 @@ AppClues processClues(int32_t pid) {
   if (pid <= 0) return clues;
   const std::string folder = "/proc/" + std::to_string(pid);
   if (std::optional<std::string> environment = readTextFile(folder + "/environ")) {
-    clues.launchedFrom = launchedFrom(*environment);
+    clues.launchedFrom = launchedFrom(*environment, pid);
   }
   if (std::optional<std::string> commandLine = readTextFile(folder + "/cmdline")) {
     clues.commandLine = nulSeparated(*commandLine);

@@ -6,7 +6,8 @@
 //   1. the id of the desktop entry that matches (without ".desktop"), the first of:
 //      a. the entry whose id is the window's application id (_GTK_APPLICATION_ID) + ".desktop";
 //      b. the entry the process was started from, as its launcher recorded it in the process's
-//         environment (GIO_LAUNCHED_DESKTOP_FILE, else BAMF_DESKTOP_FILE_HINT);
+//         environment (GIO_LAUNCHED_DESKTOP_FILE), only when the record names this very process
+//         (GIO_LAUNCHED_DESKTOP_FILE_PID): the programs started from it inherit the record;
 //      c. the entry whose StartupWMClass is the WM_CLASS class or instance; else whose id is the
 //         class or instance; else whose id's last dot-separated part is ("org.example.Editor" for
 //         the class "Editor") — WM_CLASS compared ignoring case, the class tried first;
@@ -15,6 +16,8 @@
 //         the terminal's window, not its own);
 //   2. else the application id;
 //   3. else the WM_CLASS class (absent when the window has none).
+// What the window says (application id, WM_CLASS) is taken as said: wrappers and interpreters
+// make the process's executable differ from the entry's program too often to check it.
 // The name: the entry's Name, else the application's accessible name, else the class.
 // An application without a window is told the same way, by its accessible name in place of
 // WM_CLASS (GTK gives its program name there, which is also its WM_CLASS instance).
@@ -33,7 +36,7 @@ struct AppClues {
   std::optional<std::string> applicationId;
   // The WM_CLASS class, then its instance; for a process without a window, its accessible name.
   std::vector<std::string> classNames;
-  // The desktop entry file the process was started from, as its launcher recorded it.
+  // The desktop entry file the process was started from, as its launcher recorded it for it.
   std::optional<std::string> launchedFrom;
   // The process's executable file (a resolved path) and its command line.
   std::optional<std::string> executable;

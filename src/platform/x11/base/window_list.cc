@@ -320,6 +320,15 @@ std::optional<int32_t> localClientPid(const xcb_res_query_client_ids_reply_t& re
   return std::nullopt;
 }
 
+std::optional<int32_t> resourceClientPid(xcb_connection_t* connection, uint32_t resource) {
+  if (!extensionPresent(connection, &xcb_res_id)) return std::nullopt;
+  const xcb_res_client_id_spec_t query{resource, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+  XcbReply<xcb_res_query_client_ids_reply_t> reply(
+      xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &query), nullptr));
+  if (!reply) return std::nullopt;
+  return localClientPid(*reply);
+}
+
 std::vector<XWindow> listWindows(XConnection& connection) {
   Reader reader(connection);
   const TopLevel top = readTopLevel(reader);

@@ -1,6 +1,5 @@
 #include "platform/x11/input/input_receiver.h"
 
-#include <xcb/res.h>
 
 #include <algorithm>
 #include <vector>
@@ -11,20 +10,11 @@ namespace quorl {
 
 namespace {
 
-constexpr uint8_t badAccess = 10;
-
 // The process of the client that made a window: the X server's own record of its local clients
 // (X-Resource), else the window's _NET_WM_PID.
 std::optional<int32_t> ownerPid(XConnection& connection, xcb_window_t window) {
   xcb_connection_t* xcb = connection.xcb();
-  if (extensionPresent(xcb, &xcb_res_id)) {
-    const xcb_res_client_id_spec_t query{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    XcbReply<xcb_res_query_client_ids_reply_t> reply(
-        xcb_res_query_client_ids_reply(xcb, xcb_res_query_client_ids(xcb, 1, &query), nullptr));
-    if (reply) {
-      if (std::optional<int32_t> pid = localClientPid(*reply)) return pid;
-    }
-  }
+  if (std::optional<int32_t> pid = resourceClientPid(xcb, window)) return pid;
   XcbReply<xcb_get_property_reply_t> property(xcb_get_property_reply(
       xcb, xcb_get_property(xcb, 0, window, connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
   if (!property || xcb_get_property_value_length(property.get()) < 4) return std::nullopt;
@@ -197,22 +187,28 @@ InputReceiver dropReceiver(XConnection& connection, int16_t x, int16_t y) {
   return InputReceiver{ownerPid(connection, windowAt(connection, x, y))};
 }
 
-std::optional<InputReceiver> shortcutHolder(XConnection& connection, xcb_keycode_t key, uint16_t modifiers) {
+std::vector<xcb_window_t> keyPath(XConnection& connection) {
   xcb_connection_t* xcb = connection.xcb();
-  XcbReply<xcb_generic_error_t> error(xcb_request_check(
-      xcb, xcb_grab_key_checked(xcb, 0, connection.root(), modifiers, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
-  if (!error) {
-    xcb_ungrab_key(xcb, key, connection.root(), modifiers);
-    return std::nullopt;
+  XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
+  if (!focus || focus->focus == XCB_NONE) return {};
+  std::vector<xcb_window_t> path;
+  const std::vector<xcb_window_t> underPointer = windowsUnderPointer(connection);
+  auto below = underPointer.begin();
+  if (focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus->focus == connection.root()) {
+    path.push_back(connection.root());
+  } else {
+    for (xcb_window_t window = focus->focus; window != XCB_NONE;) {
+      path.insert(path.begin(), window);
+      XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(xcb, xcb_query_tree(xcb, window), nullptr));
+      if (!tree) return {};
+      window = tree->parent;
+    }
+    // Below the focus window, a key goes on to the window under the pointer inside it.
+    below = std::find(underPointer.begin(), underPointer.end(), focus->focus);
+    if (below != underPointer.end()) ++below;
   }
-  if (error->error_code != badAccess) return std::nullopt;
-  // The window manager takes its shortcuts this way: name it when it says who it is.
-  XcbReply<xcb_get_property_reply_t> check(xcb_get_property_reply(
-      xcb,
-      xcb_get_property(xcb, 0, connection.root(), connection.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
-      nullptr));
-  if (!check || xcb_get_property_value_length(check.get()) < 4) return InputReceiver{};
-  return InputReceiver{ownerPid(connection, *static_cast<const xcb_window_t*>(xcb_get_property_value(check.get())))};
+  path.insert(path.end(), below, underPointer.end());
+  return path;
 }
 
 bool keyboardHeldWithoutPopup(XConnection& connection) {

@@ -52,9 +52,10 @@ bool focusWithin(XConnection& connection, const std::vector<xcb_window_t>& windo
 // The dragging application holds the pointer from the press on, but the window under the point
 // decides where its drop lands.
 InputReceiver dropReceiver(XConnection& connection, int16_t x, int16_t y);
-// The client that grabbed this key with these core modifiers passively on the root window (a
-// window manager's shortcut), when another client did; absent when none did.
-std::optional<InputReceiver> shortcutHolder(XConnection& connection, xcb_keycode_t key, uint16_t modifiers);
+// The windows whose passive grabs a key press meets, root first: the focus window and its
+// ancestors, then the windows under the pointer inside the focus window (or under the pointer
+// from the root on when the focus follows the pointer). Empty when keys go nowhere.
+std::vector<xcb_window_t> keyPath(XConnection& connection);
 // Whether another client holds a keyboard grab without showing a menu: a prompt that wants its
 // keys to itself, as password prompts do. A menu's grab comes with its pop-up.
 bool keyboardHeldWithoutPopup(XConnection& connection);

@@ -14,6 +14,7 @@
 #include "platform/x11/base/x_connection.h"
 #include "platform/x11/input/direct_press.h"
 #include "platform/x11/input/input_receiver.h"
+#include "platform/x11/input/passive_grabs.h"
 #include "platform/x11/input/xkb_round_trip.h"
 
 namespace quorl {
@@ -80,6 +81,14 @@ Delivery X11Input::deliver(const InputEvent& event, const Receivers* receivers) 
     }
     return Delivery{Delivery::Outcome::elsewhere, receiver.pid};
   };
+  // Another client's XInput 2 grab of the button on the press's path would take it: the grabs
+  // of this process that pass the others cannot share a window with it.
+  const auto grabbedElsewhere = [&](const std::vector<xcb_window_t>& path, uint8_t button) -> std::optional<Delivery> {
+    if (receivers == nullptr || !directPressDevice_ || !buttonGrabbedElsewhere(*connection_, path, button)) {
+      return std::nullopt;
+    }
+    return Delivery{Delivery::Outcome::elsewhere, passiveGrabHolder(*connection_)};
+  };
   xcb_connection_t* xcb = connection_->xcb();
   std::unique_lock pointerGuard(pointerLock_, std::defer_lock);
   if (!std::holds_alternative<KeyEvent>(event)) {
@@ -129,37 +138,49 @@ Delivery X11Input::deliver(const InputEvent& event, const Receivers* receivers) 
         if (std::optional<Delivery> refused = elsewhere(pointerReceiver(*connection_, underPointer))) return *refused;
         dragging_ = false;
         dragOrigin_ = {x, y};
+        const uint8_t button = mouse->button == MouseButton::left ? leftButton : rightButton;
+        const std::vector<xcb_window_t> path = pressPath(underPointer);
+        if (std::optional<Delivery> refused = grabbedElsewhere(path, button)) return *refused;
         if (directPressDevice_ && !underPointer.empty()) {
           if (focusWithin(*connection_, underPointer)) {
-            const uint8_t button = mouse->button == MouseButton::left ? leftButton : rightButton;
-            pressDirectly(xcb, *held_, *directPressDevice_, button, underPointer);
+            pressDirectly(xcb, *held_, *directPressDevice_, button, path);
             return outcome(true);
           }
           if (!focusAsked && receivers != nullptr) unfocused = clientWindowAmong(*connection_, underPointer);
         }
         // A window that does not take the focus gets the press the usual way, through the window
         // manager's grab; then it can land in a window mapped at the point just after the check.
-        if (unfocused == XCB_NONE) return outcome(postMouse(*mouse));
+        // Only the root's grabs are passed then: the window manager's are below it.
+        if (unfocused == XCB_NONE) {
+          if (!directPressDevice_) return outcome(postMouse(*mouse));
+          pressDirectly(xcb, *held_, *directPressDevice_, button, {connection_->root()});
+          return outcome(true);
+        }
       }
       awaitFocus(unfocused, underPointer);
     }
   }
   if (const auto* scroll = std::get_if<ScrollEvent>(&event)) {
     ServerHold hold(xcb);
-    if (std::optional<Delivery> refused = elsewhere(pointerReceiver(*connection_, windowsUnderPointer(*connection_)))) {
-      return *refused;
+    const std::vector<xcb_window_t> underPointer = windowsUnderPointer(*connection_);
+    if (std::optional<Delivery> refused = elsewhere(pointerReceiver(*connection_, underPointer))) return *refused;
+    const std::vector<WheelClicks> clicks = wheelClicks(*scroll);
+    const std::vector<xcb_window_t> path = pressPath(underPointer);
+    for (const WheelClicks& wheel : clicks) {
+      if (std::optional<Delivery> refused = grabbedElsewhere(path, wheel.button)) return *refused;
     }
-    return outcome(postScroll(*scroll));
+    for (const WheelClicks& wheel : clicks) clickButton(wheel.button, wheel.count, path);
+    sync();
+    return outcome(true);
   }
   if (!keyboard_) return notCreated;
   const auto& key = std::get<KeyEvent>(event);
-  const KeyGate gate = [&](const std::optional<KeyShortcut>& shortcut) -> std::optional<Delivery> {
+  const KeyGate gate = [&](std::span<const KeyDown> keys) -> std::optional<Delivery> {
     if (receivers == nullptr) return std::nullopt;
     if (std::optional<Delivery> refused = elsewhere(keyboardReceiver(*connection_))) return refused;
-    if (!shortcut) return std::nullopt;
-    // A combination another client grabbed (a window manager's shortcut) would go to it.
-    if (std::optional<InputReceiver> holder = shortcutHolder(*connection_, shortcut->key, shortcut->modifiers)) {
-      return Delivery{Delivery::Outcome::elsewhere, holder->pid};
+    // A key another client grabbed (a window manager's shortcut, a hotkey tool's key) goes to it.
+    if (keyGrabbedElsewhere(*connection_, keyPath(*connection_), keys)) {
+      return Delivery{Delivery::Outcome::elsewhere, passiveGrabHolder(*connection_)};
     }
     return std::nullopt;
   };
@@ -206,15 +227,25 @@ bool X11Input::postMouse(const MouseEvent& event) {
   return true;
 }
 
-void X11Input::clickButton(uint8_t button, int32_t count) {
+void X11Input::clickButton(uint8_t button, int32_t count, const std::vector<xcb_window_t>& path) {
   xcb_connection_t* xcb = connection_->xcb();
   for (int32_t i = 0; i < count; ++i) {
-    xcb_test_fake_input(xcb, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(xcb, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    if (directPressDevice_) {
+      pressDirectly(xcb, *held_, *directPressDevice_, button, path);
+    } else {
+      held_->button(button, true);
+    }
+    held_->button(button, false);
   }
 }
 
-bool X11Input::postScroll(const ScrollEvent& event) {
+std::vector<xcb_window_t> X11Input::pressPath(const std::vector<xcb_window_t>& underPointer) const {
+  std::vector<xcb_window_t> path{connection_->root()};
+  path.insert(path.end(), underPointer.begin(), underPointer.end());
+  return path;
+}
+
+std::vector<X11Input::WheelClicks> X11Input::wheelClicks(const ScrollEvent& event) {
   int32_t vertical = std::abs(event.wheel1);
   int32_t horizontal = std::abs(event.wheel2);
   if (event.unit == ScrollUnit::pixel && (vertical != 0 || horizontal != 0)) {
@@ -235,10 +266,10 @@ bool X11Input::postScroll(const ScrollEvent& event) {
     if (vertical != 0) vertical = wheelSteps(vertical, height);
     if (horizontal != 0) horizontal = wheelSteps(horizontal, width);
   }
-  clickButton(event.wheel1 > 0 ? wheelUp : wheelDown, vertical);
-  clickButton(event.wheel2 > 0 ? wheelLeft : wheelRight, horizontal);
-  sync();
-  return true;
+  std::vector<WheelClicks> clicks;
+  if (vertical != 0) clicks.push_back({event.wheel1 > 0 ? wheelUp : wheelDown, vertical});
+  if (horizontal != 0) clicks.push_back({event.wheel2 > 0 ? wheelLeft : wheelRight, horizontal});
+  return clicks;
 }
 
 std::optional<Point> X11Input::pointerLocation() {

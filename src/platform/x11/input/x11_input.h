@@ -44,9 +44,19 @@ class X11Input final : public Input {
   // child of the root down), so that a press can go straight to it (see direct_press.h).
   void awaitFocus(xcb_window_t client, const std::vector<xcb_window_t>& windows);
   bool postMouse(const MouseEvent& event);
-  bool postScroll(const ScrollEvent& event);
-  // Presses and releases a pointer button `count` times.
-  void clickButton(uint8_t button, int32_t count);
+  // A wheel button and how many times to click it.
+  struct WheelClicks {
+    uint8_t button;
+    int32_t count;
+  };
+  // The wheel clicks a scroll takes, vertical then horizontal ones.
+  std::vector<WheelClicks> wheelClicks(const ScrollEvent& event);
+  // Presses and releases a pointer button `count` times where the pointer is, passing the
+  // passive grabs on `path` (see direct_press.h) when the server has XInput 2.
+  void clickButton(uint8_t button, int32_t count, const std::vector<xcb_window_t>& path);
+  // The windows whose passive grabs a press meets where the pointer is: the root, then
+  // `underPointer` (from a child of the root down).
+  std::vector<xcb_window_t> pressPath(const std::vector<xcb_window_t>& underPointer) const;
   void sync();
 
   XConnection* connection_;

@@ -105,13 +105,9 @@ void XkbKeyboard::letGoOfHeldKeys() {
   heldModifiers_.clear();
 }
 
-uint16_t XkbKeyboard::coreModifiers(uint64_t flags) const {
+uint16_t XkbKeyboard::coreModifiers(xkb_mod_mask_t held) const {
   // The first eight modifiers of a keymap read from the server are the core ones, in order.
-  auto mask = static_cast<uint16_t>(lockState_.lockedMods & 0xFF);
-  for (const ModifierKey& modifier : modifierKeys) {
-    if ((flags & modifier.flag) != 0) mask |= modifier.coreMask;
-  }
-  return mask;
+  return static_cast<uint16_t>((lockState_.lockedMods | held) & 0xFF);
 }
 
 bool XkbKeyboard::refresh() {
@@ -150,22 +146,29 @@ Delivery XkbKeyboard::press(bool down, uint16_t keyCode, uint64_t flags, const K
   const std::optional<xkb_keycode_t> key = keymap_->keyNamed(*name);
   if (!key) return notCreated;
   std::vector<xkb_keycode_t> modifiers;
+  // Every key going down, each with the modifiers of the keys before it.
+  std::vector<KeyDown> keysDown;
+  xkb_mod_mask_t held = 0;
   for (const ModifierKey& modifier : modifierKeys) {
     if ((flags & modifier.flag) == 0) continue;
     const std::optional<xkb_keycode_t> modifierKey = keymap_->keyWithKeysym(modifier.keysym);
     if (!modifierKey) return notCreated;
-    if (*modifierKey != *key) modifiers.push_back(*modifierKey);
+    if (*modifierKey != *key) {
+      modifiers.push_back(*modifierKey);
+      keysDown.push_back({static_cast<xcb_keycode_t>(*modifierKey), coreModifiers(held)});
+      held |= modifier.coreMask;
+    }
   }
+  keysDown.push_back({static_cast<xcb_keycode_t>(*key), coreModifiers(held)});
   std::optional<ServerHold> hold;
   if (down) {
     if (released_) return notCreated;
     hold.emplace(connection_);
-    const KeyShortcut shortcut{static_cast<xcb_keycode_t>(*key), coreModifiers(flags)};
-    if (std::optional<Delivery> refused = gate(shortcut)) return *refused;
+    if (std::optional<Delivery> refused = gate(keysDown)) return *refused;
     // Modifier keys held for an earlier press that this one does not want are let go first.
-    for (const xkb_keycode_t held : heldModifiers_) {
-      if (std::find(modifiers.begin(), modifiers.end(), held) == modifiers.end()) {
-        held_.key(static_cast<xcb_keycode_t>(held), false);
+    for (const xkb_keycode_t heldModifier : heldModifiers_) {
+      if (std::find(modifiers.begin(), modifiers.end(), heldModifier) == modifiers.end()) {
+        held_.key(static_cast<xcb_keycode_t>(heldModifier), false);
       }
     }
     for (const xkb_keycode_t modifier : modifiers) {
@@ -227,17 +230,27 @@ Delivery XkbKeyboard::type(std::string_view text, const KeyGate& gate) {
   }
   if (released_) return notCreated;
   spareKeys_.use(characters);
+  std::vector<KeyDown> keysDown;
+  for (const char32_t character : characters) {
+    const KeyChord& chord = typable().at(character);
+    xkb_mod_mask_t held = 0;
+    for (const ChordModifier& modifier : chord.modifiers) {
+      keysDown.push_back({static_cast<xcb_keycode_t>(modifier.key), coreModifiers(held)});
+      held |= modifier.mask;
+    }
+    keysDown.push_back({static_cast<xcb_keycode_t>(chord.key), coreModifiers(held)});
+  }
   ServerHold hold(connection_);
-  if (std::optional<Delivery> refused = gate(std::nullopt)) return *refused;
+  if (std::optional<Delivery> refused = gate(keysDown)) return *refused;
   // Another client may have changed the keys since they were read (another helper, a layout
   // switch): then they would type something else, or nothing.
   if (CoreKeyMapping::read(connection_) != coreMapping_) return notCreated;
   for (const char32_t character : characters) {
     const KeyChord& chord = typable().at(character);
-    for (const xkb_keycode_t modifier : chord.modifiers) fakeKey(modifier, true);
+    for (const ChordModifier& modifier : chord.modifiers) fakeKey(modifier.key, true);
     fakeKey(chord.key, true);
     fakeKey(chord.key, false);
-    for (const xkb_keycode_t modifier : chord.modifiers) fakeKey(modifier, false);
+    for (const ChordModifier& modifier : chord.modifiers) fakeKey(modifier.key, false);
   }
   roundTrip(connection_);
   if (!spareKeys_.empty()) {

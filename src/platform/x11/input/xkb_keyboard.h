@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -22,23 +23,17 @@
 
 #include "platform/platform.h"
 #include "platform/x11/input/held_input.h"
+#include "platform/x11/input/passive_grabs.h"
 #include "platform/x11/input/xkb_focus_ping.h"
 #include "platform/x11/input/xkb_keymap.h"
 #include "platform/x11/input/xkb_spare_keys.h"
 
 namespace quorl {
 
-// A key pressed with modifiers, as a passive grab names it: the keycode and the core modifier
-// mask in effect (the modifiers held and the locked ones).
-struct KeyShortcut {
-  xcb_keycode_t key = 0;
-  uint16_t modifiers = 0;
-};
-
 // Runs with the X server held, just before keys go out: answers why they must not (the keys
-// are held back then), or nothing to let them go. A key press names its shortcut; typed text
-// has none.
-using KeyGate = std::function<std::optional<Delivery>(const std::optional<KeyShortcut>& shortcut)>;
+// are held back then), or nothing to let them go. It is given every key about to go down, the
+// modifier keys included, each with the modifiers in effect as it goes down.
+using KeyGate = std::function<std::optional<Delivery>(std::span<const KeyDown> keys)>;
 
 class XkbKeyboard {
  public:
@@ -79,8 +74,8 @@ class XkbKeyboard {
   void fakeKey(xkb_keycode_t key, bool down);
   // Lets go of the key and modifier keys of a press; called with lock_ held.
   void letGoOfHeldKeys();
-  // The core modifier mask of the modifier keys for `flags` with the locked modifiers.
-  uint16_t coreModifiers(uint64_t flags) const;
+  // The core modifier mask of the locked modifiers with `held`, an XKB modifier mask.
+  uint16_t coreModifiers(xkb_mod_mask_t held) const;
   // Gives the spare keys back once no text has been typed for a while.
   void restoreWhenIdle();
 

@@ -99,11 +99,7 @@ std::unordered_map<char32_t, KeyChord> XkbKeymap::typableCharacters(const XkbLoc
   // and the third level's key (AltGr on most European layouts). Their modifiers come from
   // pressing them in a scratch state, so a layout that puts the third level on another modifier
   // is read right.
-  struct ModifierKey {
-    xkb_keycode_t key;
-    xkb_mod_mask_t mask;
-  };
-  std::vector<ModifierKey> modifierKeys;
+  std::vector<ChordModifier> modifierKeys;
   for (const xkb_keysym_t keysym : {XKB_KEY_Shift_L, XKB_KEY_ISO_Level3_Shift}) {
     const std::optional<xkb_keycode_t> key = keyWithKeysym(keysym);
     XkbState scratch = stateWith(keymap, 0, 0, group);
@@ -125,7 +121,7 @@ std::unordered_map<char32_t, KeyChord> XkbKeymap::typableCharacters(const XkbLoc
     xkb_mod_mask_t depressed = 0;
     for (size_t i = 0; i < modifierKeys.size(); ++i) {
       if ((held >> i & 1) == 0) continue;
-      chord.modifiers.push_back(modifierKeys[i].key);
+      chord.modifiers.push_back(modifierKeys[i]);
       depressed |= modifierKeys[i].mask;
     }
     XkbState state = stateWith(keymap, depressed, lockState.lockedMods, group);

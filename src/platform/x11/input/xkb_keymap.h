@@ -29,10 +29,16 @@ struct CoreKeyMapping {
   friend bool operator==(const CoreKeyMapping&, const CoreKeyMapping&) = default;
 };
 
-// A key to press with the modifier keys held around it.
+// A modifier key and the modifiers it sets while down.
+struct ChordModifier {
+  xkb_keycode_t key = XKB_KEYCODE_INVALID;
+  xkb_mod_mask_t mask = 0;
+};
+
+// A key to press with the modifier keys held around it, pressed in order.
 struct KeyChord {
   xkb_keycode_t key = XKB_KEYCODE_INVALID;
-  std::vector<xkb_keycode_t> modifiers;
+  std::vector<ChordModifier> modifiers;
 };
 
 struct XkbKeymapDeleter {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/x11/base/x11_screen_frames.h"
+#include "platform/x11/screen/embedded_windows.h"
 #include "platform/x11/screen/x11_screen_displays.h"
 
 namespace quorl {
@@ -268,6 +269,10 @@ Outcome<Image> X11Capture::capture(uint32_t displayId, const std::vector<std::st
           canvas_.paste(reinterpret_cast<const uint32_t*>(xcb_get_image_data(image.get())), area.width,
                        area.x - screen.x, area.y - screen.y, area.width, area.height);
         }
+      }
+      for (const Rect& embedded : foreignEmbeddedAreas(*connection_, painted[i].id, painted[i].pid)) {
+        const IntRect hidden = intersect(integral(embedded), area);
+        if (!hidden.empty()) canvas_.blacken(hidden.x - screen.x, hidden.y - screen.y, hidden.width, hidden.height);
       }
     }
     read.pixmap = {};

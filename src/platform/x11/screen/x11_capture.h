@@ -8,7 +8,8 @@
 // and still draws the screen itself. Each allowed window's client area (the application's own
 // pixels, without the window manager's decoration) is read from its frame's pixmap through shared
 // memory (MIT-SHM, else a plain image request), pasted back to front onto a black display-sized
-// canvas, and scaled bilinearly to the size asked for.
+// canvas, and scaled bilinearly to the size asked for. Windows of other applications embedded in
+// an allowed window (see embedded_windows.h) are black in it.
 //
 // A window counts as its process's application: menus and pop-ups carry no application id of
 // their own, so every window of a process takes the bundle id of the process's front normal

@@ -2,6 +2,7 @@
 
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -37,6 +38,13 @@ void Canvas::paste(const uint32_t* source, int64_t sourceStride, int64_t x, int6
   for (int64_t row = 0; row < height; ++row) {
     std::memcpy(&pixels[static_cast<size_t>((y + row) * this->width + x)], source + row * sourceStride,
                 static_cast<size_t>(width) * sizeof(uint32_t));
+  }
+}
+
+void Canvas::blacken(int64_t x, int64_t y, int64_t width, int64_t height) {
+  for (int64_t row = 0; row < height; ++row) {
+    const auto start = pixels.begin() + static_cast<std::ptrdiff_t>((y + row) * this->width + x);
+    std::fill(start, start + static_cast<std::ptrdiff_t>(width), 0u);
   }
 }
 

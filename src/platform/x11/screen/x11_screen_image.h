@@ -26,6 +26,8 @@ struct Canvas {
   // Copies `width` × `height` pixels, rows `sourceStride` pixels apart, to (x, y); the caller keeps
   // the rectangle inside the canvas.
   void paste(const uint32_t* source, int64_t sourceStride, int64_t x, int64_t y, int64_t width, int64_t height);
+  // Makes `width` × `height` pixels at (x, y) black again; the caller keeps the rectangle inside.
+  void blacken(int64_t x, int64_t y, int64_t width, int64_t height);
 };
 
 // The canvas as an opaque RGBA image of exactly `size` pixels, scaled bilinearly when the size

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/linux/session/screen_saver_service.h"
+#include "platform/linux/session/session_screen_saver.h"
 #include "platform/platform.h"
 #include "platform/x11/base/x_connection.h"
 
@@ -41,7 +41,7 @@ class X11WindowServer final : public WindowServer {
 
  private:
   XConnection* connection_;
-  ScreenSaverService screenSaver_;
+  SessionScreenSaver screenSaver_;
 };
 
 }  // namespace quorl

@@ -13,7 +13,7 @@
 
 namespace quorl {
 
-class ScreenSaverService {
+class SessionScreenSaver {
  public:
   // GetActive; absent when there is no session bus or the service does not answer.
   std::optional<bool> active();

@@ -1,4 +1,4 @@
-#include "platform/linux/session/screen_saver_service.h"
+#include "platform/linux/session/session_screen_saver.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +30,7 @@ GObjectPtr<GDBusConnection> connectSessionBus() {
 
 }  // namespace
 
-std::optional<bool> ScreenSaverService::active() {
+std::optional<bool> SessionScreenSaver::active() {
   // One connection for every lock check (a new one costs a connect, authentication and Hello on
   // every command); made again once the bus closed it.
   if (!sessionBus_ || g_dbus_connection_is_closed(sessionBus_.get())) sessionBus_ = connectSessionBus();
