@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <xcb/res.h>
-
 #include "platform/coordinates.h"
+#include "platform/linux/window_record.h"
 #include "platform/x11/base/x_connection.h"
 
 namespace quorl {
@@ -18,9 +17,13 @@ namespace quorl {
 struct XWindow {
   // The client window (the application's own, not the window manager's frame).
   uint32_t id = 0;
+  // The owner, by the rule of window_owner.h.
   std::optional<int32_t> pid;
   // The client area in root-window coordinates.
   Rect bounds;
+  // The window as drawn within it: the client area less the shadow a window that draws its own
+  // title bar draws around itself.
+  Rect frame;
   std::string title;
   // The two parts of WM_CLASS.
   std::string wmInstance;
@@ -44,8 +47,8 @@ struct XWindow {
 // among the root's children. Empty when the display cannot be read.
 std::vector<XWindow> listWindows(XConnection& connection);
 
-// The process of the local client an X-Resource client-id reply names; absent when it names none.
-std::optional<int32_t> localClientPid(const xcb_res_query_client_ids_reply_t& reply);
+// The window as the layer every Linux backend shares knows windows.
+WindowRecord windowRecord(const XWindow& window);
 
 // The process of the topmost on-screen window at a point; absent when no window there says.
 std::optional<int32_t> windowOwnerAt(XConnection& connection, Point point);
