@@ -18,9 +18,9 @@ packages=(
   xvfb x11-utils openbox dbus dbus-x11 at-spi2-core gtk-3-examples x11-xkb-utils xdotool scrot python3-pyatspi
   python3-gi gir1.2-gtk-3.0
   adwaita-icon-theme hicolor-icon-theme
-  # the real applications of tests/x11_apps: browsers, an office suite, Qt 5, GTK 4, a GTK 3
-  # editor, a terminal without accessibility, dialogs
-  firefox-esr chromium libreoffice-writer libreoffice-gtk3 python3-pyqt5 gir1.2-gtk-4.0 gtk-4-examples
+  # the real applications of tests/x11_apps: browsers, an office suite, Qt 5, GTK 4, libadwaita, a
+  # GTK 3 editor, a terminal without accessibility, dialogs
+  firefox-esr chromium libreoffice-writer libreoffice-gtk3 python3-pyqt5 gir1.2-gtk-4.0 gtk-4-examples gir1.2-adw-1
   xterm zenity mousepad
 )
 
