@@ -179,7 +179,7 @@ TEST(Adwaita, AClickByRefPressesTheButtonItNames) {
   bringToFront(desktop, setup);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::string outline = desktop.outlineWith(setup.bundleId, setup.readyText, 120);
-  const std::regex display(R"(- text "([0-9+=]+)")");
+  const std::regex display(R"re(- text "([0-9+=]+)")re");
   std::smatch shown;
   ASSERT_TRUE(std::regex_search(outline, shown, display)) << outline;
   std::string expected = shown[1];

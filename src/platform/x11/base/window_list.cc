@@ -38,7 +38,9 @@ class Reader {
   xcb_get_property_cookie_t property(uint32_t window, std::string_view name, xcb_atom_t type) {
     return askProperty(connection_, window, name, type);
   }
-  XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_cookie_t cookie) { return propertyReply(connection_, cookie); }
+  XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_cookie_t cookie) {
+    return propertyReply(connection_, cookie);
+  }
   XcbReply<xcb_query_tree_reply_t> reply(xcb_query_tree_cookie_t cookie) {
     return checked(xcb_query_tree_reply(c_, cookie, nullptr));
   }
