@@ -25,12 +25,7 @@ X11Desktop::X11Desktop()
           [this](Point point) { return connection_ ? windowOwnerAt(*connection_, point) : std::nullopt; },
           [this](int32_t pid) { return workspace_.activate(pid); },
           [this] { return connection_ ? activeProcess(*connection_) : std::nullopt; },
-          [this] {
-            std::vector<WindowRecord> records;
-            if (!connection_) return records;
-            for (const XWindow& window : listWindows(*connection_)) records.push_back(windowRecord(window));
-            return records;
-          }),
+          [this] { return connection_ ? windowRecords(*connection_) : std::vector<WindowRecord>{}; }),
       input_(connection_.get()),
       windowServer_(connection_.get()),
       workspace_(connection_.get(), [this] { return accessibility_.applications(); }),

@@ -256,8 +256,7 @@ std::vector<Candidate> candidates(Reader& reader, const TopLevel& top) {
   return list;
 }
 
-}  // namespace
-
+// The window as the layer every Linux backend shares knows it.
 WindowRecord windowRecord(const XWindow& window) {
   WindowType type = WindowType::other;
   if (window.normal) type = WindowType::application;
@@ -271,6 +270,8 @@ WindowRecord windowRecord(const XWindow& window) {
                       .onScreen = window.onScreen,
                       .type = type};
 }
+
+}  // namespace
 
 std::vector<XWindow> listWindows(XConnection& connection) {
   Reader reader(connection);
@@ -286,6 +287,12 @@ std::vector<XWindow> listWindows(XConnection& connection) {
   }
   fillOwners(connection, windows);
   return windows;
+}
+
+std::vector<WindowRecord> windowRecords(XConnection& connection) {
+  std::vector<WindowRecord> records;
+  for (const XWindow& window : listWindows(connection)) records.push_back(windowRecord(window));
+  return records;
 }
 
 std::optional<int32_t> windowOwnerAt(XConnection& connection, Point point) {

@@ -47,8 +47,9 @@ struct XWindow {
 // among the root's children. Empty when the display cannot be read.
 std::vector<XWindow> listWindows(XConnection& connection);
 
-// The window as the layer every Linux backend shares knows windows.
-WindowRecord windowRecord(const XWindow& window);
+// All top-level windows as listWindows has them, as the layer every Linux backend shares knows
+// windows.
+std::vector<WindowRecord> windowRecords(XConnection& connection);
 
 // The process of the topmost on-screen window at a point; absent when no window there says.
 std::optional<int32_t> windowOwnerAt(XConnection& connection, Point point);
