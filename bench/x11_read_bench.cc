@@ -21,7 +21,7 @@
 #include "../tests/fixtures/no_running_applications.h"
 #include "../tests/fixtures/plain_walk.h"
 #include "accessibility/ax_reader.h"
-#include "platform/x11/accessibility/atspi_accessibility.h"
+#include "platform/linux/accessibility/atspi_accessibility.h"
 #include "protocol/cancellation.h"
 #include "protocol/json.h"
 #include "session.h"

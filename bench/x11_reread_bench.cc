@@ -20,7 +20,7 @@
 #include "../tests/fixtures/no_running_applications.h"
 #include "accessibility/ax_reader.h"
 #include "accessibility/outline.h"
-#include "platform/x11/accessibility/atspi_accessibility.h"
+#include "platform/linux/accessibility/atspi_accessibility.h"
 #include "platform/x11/base/window_list.h"
 #include "platform/x11/base/x_connection.h"
 #include "protocol/cancellation.h"

@@ -1,4 +1,4 @@
-#include "platform/x11/accessibility/atspi_accessibility.h"
+#include "platform/linux/accessibility/atspi_accessibility.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "../fixtures/programs.h"
 #include "../fixtures/no_running_applications.h"
+#include "../fixtures/programs.h"
 #include "accessibility/ax_reader.h"
 #include "accessibility/outline.h"
 #include "atspi_support.h"

@@ -1,8 +1,8 @@
-#include "platform/x11/accessibility/atspi_replies.h"
+#include "platform/linux/accessibility/atspi_replies.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/x11/base/glib_owners.h"
+#include "platform/linux/base/glib_owners.h"
 
 namespace quorl {
 namespace {

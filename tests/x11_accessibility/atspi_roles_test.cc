@@ -1,4 +1,4 @@
-#include "platform/x11/accessibility/atspi_roles.h"
+#include "platform/linux/accessibility/atspi_roles.h"
 
 #include <gtest/gtest.h>
 

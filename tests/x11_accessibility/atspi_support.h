@@ -22,8 +22,8 @@
 
 #include "../fixtures/launched_app.h"
 #include "../fixtures/plain_walk.h"
-#include "platform/x11/accessibility/atspi_accessibility.h"
-#include "platform/x11/base/glib_owners.h"
+#include "platform/linux/accessibility/atspi_accessibility.h"
+#include "platform/linux/base/glib_owners.h"
 #include "platform/x11/base/window_list.h"
 #include "platform/x11/base/x_connection.h"
 

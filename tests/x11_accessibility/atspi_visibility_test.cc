@@ -1,9 +1,9 @@
-#include "platform/x11/accessibility/atspi_visibility.h"
+#include "platform/linux/accessibility/atspi_visibility.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/x11/accessibility/atspi_roles.h"
-#include "platform/x11/accessibility/atspi_text.h"
+#include "platform/linux/accessibility/atspi_roles.h"
+#include "platform/linux/accessibility/atspi_text.h"
 
 namespace quorl {
 namespace {

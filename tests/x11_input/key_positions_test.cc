@@ -4,7 +4,7 @@
 #include <string>
 
 #include "input/keys.h"
-#include "platform/x11/input/xkb_key_positions.h"
+#include "platform/linux/input/xkb_key_positions.h"
 
 namespace quorl {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/x11/workspace/app_identity.h"
+#include "platform/linux/workspace/app_identity.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/x11/workspace/desktop_entries.h"
+#include "platform/linux/workspace/desktop_entries.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/x11/workspace/host_info.h"
+#include "platform/linux/workspace/host_info.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/x11/workspace/icon_theme.h"
+#include "platform/linux/workspace/icon_theme.h"
 
 #include <gtest/gtest.h>
 

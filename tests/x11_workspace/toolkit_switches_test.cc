@@ -1,4 +1,4 @@
-#include "platform/x11/workspace/toolkit_switches.h"
+#include "platform/linux/workspace/toolkit_switches.h"
 
 #include <unistd.h>
 

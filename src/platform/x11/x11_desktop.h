@@ -5,10 +5,10 @@
 
 #include <memory>
 
+#include "platform/linux/accessibility/atspi_accessibility.h"
 #include "platform/main_loop.h"
 #include "platform/platform.h"
 #include "platform/steady_clock.h"
-#include "platform/x11/accessibility/atspi_accessibility.h"
 #include "platform/x11/base/x_connection.h"
 #include "platform/x11/input/x11_input.h"
 #include "platform/x11/screen/x11_capture.h"

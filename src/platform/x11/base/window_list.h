@@ -5,42 +5,13 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/coordinates.h"
-#include "platform/linux/window_record.h"
+#include "platform/linux/base/window_record.h"
 #include "platform/x11/base/x_connection.h"
 
 namespace quorl {
-
-struct XWindow {
-  // The client window (the application's own, not the window manager's frame).
-  uint32_t id = 0;
-  // The owner, by the rule of window_owner.h.
-  std::optional<int32_t> pid;
-  // The client area in root-window coordinates.
-  Rect bounds;
-  // The window as drawn within it: the client area less the shadow a window that draws its own
-  // title bar draws around itself.
-  Rect frame;
-  std::string title;
-  // The two parts of WM_CLASS.
-  std::string wmInstance;
-  std::string wmClass;
-  // _GTK_APPLICATION_ID, when the application sets one.
-  std::optional<std::string> applicationId;
-  // 0 for ordinary windows; higher for what sits above them (see window_list.cc).
-  int64_t layer = 0;
-  std::optional<double> opacity;
-  // Mapped and not minimized.
-  bool onScreen = false;
-  bool minimized = false;
-  // An ordinary application window (normal or dialog type, managed by the window manager), as
-  // opposed to docks, pop-ups and menus.
-  bool normal = false;
-  friend bool operator==(const XWindow&, const XWindow&) = default;
-};
 
 // All top-level windows, front to back as they really stack: the window manager's managed
 // windows and the override-redirect ones (menus, pop-ups) among them, each where its frame sits

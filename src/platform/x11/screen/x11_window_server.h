@@ -15,13 +15,11 @@
 // Without an X server (null connection) there are no windows or displays, the lock state is
 // absent, the display does not sleep, and the screen cannot be read.
 
-#include <gio/gio.h>
-
 #include <optional>
 #include <vector>
 
+#include "platform/linux/session/screen_saver_service.h"
 #include "platform/platform.h"
-#include "platform/x11/base/glib_owners.h"
 #include "platform/x11/base/x_connection.h"
 
 namespace quorl {
@@ -43,8 +41,7 @@ class X11WindowServer final : public WindowServer {
 
  private:
   XConnection* connection_;
-  // The session bus, for the lock check; null until first needed and while there is none.
-  GObjectPtr<GDBusConnection> sessionBus_;
+  ScreenSaverService screenSaver_;
 };
 
 }  // namespace quorl

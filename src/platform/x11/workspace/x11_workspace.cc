@@ -13,13 +13,13 @@
 #include <map>
 #include <thread>
 
+#include "platform/linux/workspace/app_identity.h"
+#include "platform/linux/workspace/desktop_entries.h"
+#include "platform/linux/workspace/host_info.h"
+#include "platform/linux/workspace/icon_theme.h"
+#include "platform/linux/workspace/text_file.h"
+#include "platform/linux/workspace/toolkit_switches.h"
 #include "platform/x11/base/window_activation.h"
-#include "platform/x11/workspace/app_identity.h"
-#include "platform/x11/workspace/desktop_entries.h"
-#include "platform/x11/workspace/host_info.h"
-#include "platform/x11/workspace/icon_theme.h"
-#include "platform/x11/workspace/text_file.h"
-#include "platform/x11/workspace/toolkit_switches.h"
 #include "platform/x11/workspace/xsettings.h"
 
 extern char** environ;

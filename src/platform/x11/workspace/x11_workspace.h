@@ -29,10 +29,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/workspace/application_entries.h"
 #include "platform/platform.h"
 #include "platform/x11/base/window_list.h"
 #include "platform/x11/base/x_connection.h"
-#include "platform/x11/workspace/application_entries.h"
 
 namespace quorl {
 
