@@ -98,7 +98,7 @@ JSON SystemHandler::type(const Request& request, const Cancellation& cancel) {
     if (!hasFocus &&
         !(platform_.accessibility.setAttribute(element, ax_attribute::focused, true) && waitFocus(element))) {
       // The element would not take the focus when asked: click into it.
-      const Point point = target(*ref, allowed).second;
+      const Point point = target(*ref, allowed).point;
       refuseIf(guardInput(InputKind::pointer(), pointerFacts(point), allowed), "another app is in the way");
       deliver("another app is in the way", [&] { poster_.click(point, false, 1, receivers(allowed)); });
       if (!waitFocus(element)) {

@@ -76,7 +76,16 @@ class SystemHandler : public RequestHandler {
   JSON inspectAt(const Request& request, const Cancellation& cancel);
   JSON inspectFocused(const Request& request, const Cancellation& cancel);
   // A ref's live element and the centre of its frame, checked to be what a click there reaches.
-  std::pair<Element, Point> target(int64_t ref, const AllowedSet& allowed);
+  struct Target {
+    Element element;
+    Point point;
+    // What the hit test finds at the point: the element or one inside it.
+    Element hit;
+  };
+  Target target(int64_t ref, const AllowedSet& allowed);
+  // The name of what a click reaches: the element the hit test found, else the nearest of its
+  // ancestors with a name, up to the element asked for; empty when none up to it has one.
+  std::string nameOfHit(Element hit, const Element& asked);
   std::optional<Rect> frameAfterScrolling(const Element& element, const std::optional<Rect>& before);
 
   // Pointer and keyboard commands.

@@ -1,7 +1,7 @@
 // The keyboard focus of real applications through the binary: their password fields take no
 // text and no key, whatever toolkit draws them; typing by ref puts exactly the text into the
-// field; inspect_focused names what has the focus; and a GTK 4 window, whose toolkit answers
-// positions relative to the window, is clicked where its elements are wherever it stands.
+// field; inspect_focused names what has the focus; and GTK 4 windows, whose toolkit answers
+// positions relative to the window, are clicked where their elements are wherever they stand.
 
 #include <gtest/gtest.h>
 
@@ -170,11 +170,9 @@ TEST(Gtk4, AClickByRefLandsWhereverTheWindowStands) {
   const RealAppSetup& setup = setupOf(RealApp::gtk4);
   const LaunchedApp& app = RealApps::shared().start(setup.app);
   Desktop desktop;
-  const std::string id = std::to_string(app.window().id);
   for (const auto& [x, y] : {std::pair{40, 60}, std::pair{520, 180}}) {
     const std::string position = std::to_string(x) + "," + std::to_string(y);
-    const std::vector<std::string> move{"xdotool", "windowmove", id, std::to_string(x), std::to_string(y)};
-    ASSERT_EQ(runProgram(move), 0);
+    const MovedWindow moved(app, x, y);
     bringToFront(desktop, setup);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::string before = desktop.outlineWith(setup.bundleId, "Press me", 120);
@@ -191,15 +189,31 @@ TEST(Gtk4, AClickByRefLandsWhereverTheWindowStands) {
     EXPECT_NE(after, before) << position << ": the press did not reach the button";
     EXPECT_NE(after.find("Pressed"), std::string::npos) << after;
   }
-  // Back where the other tests expect it: xdotool places the frame, so the frame's offset from the
-  // client is taken off the client's place.
-  std::unique_ptr<XConnection> connection = XConnection::open();
-  for (const XWindow& window : listWindows(*connection)) {
-    if (window.id != app.window().id) continue;
-    const Rect& original = app.window().bounds;
-    const double frameX = original.x - (window.bounds.x - 520), frameY = original.y - (window.bounds.y - 180);
-    runProgram({"xdotool", "windowmove", id, std::to_string(static_cast<int>(frameX)),
-                std::to_string(static_cast<int>(frameY))});
+}
+
+// A libadwaita window draws its own title bar and a border around what its extents measure, away
+// from the screen's origin: each click by ref presses the button it names (the display shows its
+// symbol), and the answer names that button.
+TEST(Adwaita, AClickByRefPressesTheButtonItNames) {
+  const RealAppSetup& setup = setupOf(RealApp::adwaita);
+  const LaunchedApp& app = RealApps::shared().start(setup.app);
+  Desktop desktop;
+  const MovedWindow moved(app, 430, 170);
+  bringToFront(desktop, setup);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::string outline = desktop.outlineWith(setup.bundleId, setup.readyText, 120);
+  const std::regex display(R"re(- text "([0-9+=]+)")re");
+  std::smatch shown;
+  ASSERT_TRUE(std::regex_search(outline, shown, display)) << outline;
+  std::string expected = shown[1];
+  for (const std::string symbol : {"7", "+", "9", "="}) {
+    const int64_t button = refOf(outline, "\\s*- button \"[" + symbol + "]\" \\[ref=\\d+\\].*");
+    const JSON clicked = desktop.ask("click", Desktop::allowing(setup.bundleId, JSON::object({{"ref", button}})));
+    ASSERT_EQ(errorOf(clicked), "ok") << symbol << ": " << clicked.write();
+    EXPECT_EQ(*clicked.find("result")->find("name")->asString(), symbol) << clicked.write();
+    expected += symbol;
+    outline = desktop.outlineWith(setup.bundleId, "text \"" + expected + "\"", 40);
+    ASSERT_NE(outline.find("text \"" + expected + "\""), std::string::npos) << symbol << " did not land:\n" << outline;
   }
 }
 

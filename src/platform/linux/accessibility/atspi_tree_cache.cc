@@ -16,7 +16,7 @@ constexpr size_t maxCounted = 256;
 
 }  // namespace
 
-AtspiTreeCache::AtspiTreeCache(AtspiBus& bus, AtspiFacts& facts, std::function<std::vector<XWindow>()> screenWindows)
+AtspiTreeCache::AtspiTreeCache(AtspiBus& bus, AtspiFacts& facts, std::function<std::vector<WindowRecord>()> screenWindows)
     : bus_(bus), facts_(facts), screenWindows_(std::move(screenWindows)) {}
 
 void AtspiTreeCache::take(const BusSignal& signal) {
@@ -43,8 +43,8 @@ void AtspiTreeCache::clear() {
 
 AtspiTreeCache::Stamp AtspiTreeCache::stampNow(const AtspiRef& root) {
   std::vector<WindowPlace> windows;
-  for (const XWindow& window : screenWindows_()) {
-    windows.push_back(WindowPlace{window.id, window.bounds, window.layer, window.onScreen, window.minimized});
+  for (const WindowRecord& window : screenWindows_()) {
+    windows.push_back(WindowPlace{window.id, window.frame, window.layer, window.onScreen});
   }
   // Every event sent before now is in once the signals are taken: the window list is read first,
   // so that an application answering a change of its window has told of it by then.

@@ -4,7 +4,7 @@
 #include <xcb/xtest.h>
 
 #include "platform/x11/base/x_connection.h"
-#include "platform/x11/input/xkb_round_trip.h"
+#include "platform/x11/base/round_trip.h"
 
 namespace quorl {
 

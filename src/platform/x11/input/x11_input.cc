@@ -14,8 +14,8 @@
 #include "platform/x11/base/x_connection.h"
 #include "platform/x11/input/direct_press.h"
 #include "platform/x11/input/input_receiver.h"
+#include "platform/x11/base/round_trip.h"
 #include "platform/x11/input/passive_grabs.h"
-#include "platform/x11/input/xkb_round_trip.h"
 
 namespace quorl {
 

@@ -8,9 +8,9 @@
 #include <array>
 
 #include "platform/linux/input/xkb_key_positions.h"
+#include "platform/x11/base/round_trip.h"
 #include "platform/x11/base/x_connection.h"
 #include "platform/x11/input/input_receiver.h"
-#include "platform/x11/input/xkb_round_trip.h"
 #include "text/utf8.h"
 
 namespace quorl {
