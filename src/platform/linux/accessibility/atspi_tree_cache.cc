@@ -69,11 +69,11 @@ std::vector<AtspiTreeCache::Sentinel> AtspiTreeCache::sentinels() {
   std::vector<Sentinel> found;
   auto add = [&](const AtspiRef& ref) {
     const NodeFacts* node = facts_.find(ref);
-    if (!node || !node->extents) return;
     // As the application answers them, before the shift that places them on the screen.
-    const Point by = facts_.shift(ref);
+    const std::optional<Point> by = facts_.shift(ref);
+    if (!node || !node->extents || !by) return;
     const Rect& at = *node->extents;
-    found.push_back(Sentinel{ref, Rect{at.x - by.x, at.y - by.y, at.width, at.height}});
+    found.push_back(Sentinel{ref, Rect{at.x - by->x, at.y - by->y, at.width, at.height}});
   };
   for (NodeFacts* node : facts_.entries()) {
     if (!node->shownChildren || node->shownChildren->empty()) continue;
