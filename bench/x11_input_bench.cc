@@ -49,9 +49,13 @@ std::string nonKeymap(char32_t first) {
   return text;
 }
 
-// As the "type" command types: pieces of 20 with the poster's pauses.
+// As the "type" command types: pieces of 20 with the poster's pauses, each handled by the
+// application before the next.
 void type(const std::string& text) {
-  for (const TextPiece& piece : textPieces(text, 20)) desktop().poster.type(piece.text, {desktop().probe.pid()});
+  for (const TextPiece& piece : textPieces(text, 20)) {
+    desktop().poster.type(piece.text, {desktop().probe.pid()});
+    desktop().input.awaitHandled(2.0);
+  }
 }
 
 // Unmeasured, between runs: the entry emptied and, after typing with spare keys, time for them

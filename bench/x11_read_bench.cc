@@ -75,7 +75,7 @@ class Fixture {
   const Shape shape;
   LaunchedApp app;
   AtspiAccessibility accessibility{[](Point) { return std::nullopt; }, [](int32_t) { return false; },
-                                   [] { return std::optional<int32_t>(); }, [] { return std::vector<XWindow>(); }};
+                                   [] { return std::optional<int32_t>(); }, [] { return std::vector<WindowRecord>(); }};
   NoRunningApplications workspace;
   AXReader reader{accessibility, workspace};
   Element window = reader.window(app.pid());

@@ -36,7 +36,7 @@ struct Port {
   std::unique_ptr<XConnection> connection = XConnection::open();
   AtspiAccessibility accessibility{[](Point) { return std::nullopt; }, [](int32_t) { return false; },
                                    [] { return std::optional<int32_t>(); },
-                                   [this] { return listWindows(*connection); }};
+                                   [this] { return windowRecords(*connection); }};
   NoRunningApplications workspace;
   AXReader reader{accessibility, workspace};
 };

@@ -21,9 +21,9 @@ packages=(
   # the Wayland desktop: the sway compositor of the private session and its locker, the client
   # library and the protocol descriptions the backend is generated from, Qt's Wayland platforms
   sway swaylock libwayland-dev wayland-protocols qtwayland5 qt6-wayland
-  # the real applications of tests/x11_apps: browsers, an office suite, Qt 5, GTK 4, a GTK 3
-  # editor, a terminal without accessibility, dialogs
-  firefox-esr chromium libreoffice-writer libreoffice-calc libreoffice-gtk3 python3-pyqt5 gir1.2-gtk-4.0 gtk-4-examples
+  # the real applications of tests/x11_apps: browsers, an office suite, Qt 5 and 6, GTK 4,
+  # libadwaita, a GTK 3 editor, a terminal without accessibility, dialogs
+  firefox-esr chromium libreoffice-writer libreoffice-calc libreoffice-gtk3 python3-pyqt5 python3-pyqt6 gir1.2-gtk-4.0 gtk-4-examples gir1.2-adw-1
   xterm zenity mousepad
 )
 

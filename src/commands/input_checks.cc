@@ -2,7 +2,9 @@
 #include "apps/sys.h"
 #include "commands/request_params.h"
 #include "commands/system_handler.h"
+#include "platform/ax_names.h"
 #include "protocol/refused.h"
+#include "text/clean_line.h"
 
 namespace quorl {
 
@@ -42,6 +44,13 @@ void SystemHandler::deliver(std::string message, const std::function<void()>& po
 
 Element SystemHandler::elementAt(Point point) {
   return platform_.accessibility.elementAt(ax_.systemWide(), static_cast<float>(point.x), static_cast<float>(point.y));
+}
+
+std::string SystemHandler::nameOf(const Element& element) {
+  if (element.empty()) return "";
+  std::optional<std::string> label = ax_.string(element, ax_attribute::title);
+  if (!label) label = ax_.string(element, ax_attribute::description);
+  return cleanLine(label, 200);
 }
 
 std::optional<AppRef> SystemHandler::appOf(const Element& element) {

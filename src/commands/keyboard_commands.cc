@@ -18,6 +18,8 @@ namespace {
 constexpr int focusAttempts = 10;
 constexpr double focusPause = 0.030;
 constexpr std::size_t pieceUTF16Units = 20;
+// How long typing waits for the application to handle a piece before it checks the focus again.
+constexpr double handledWait = 2.0;
 
 // "U+FFFF": how a host names a character it cannot see.
 std::string codePointName(char32_t character) {
@@ -28,8 +30,7 @@ std::string codePointName(char32_t character) {
 
 }  // namespace
 
-GuardFacts SystemHandler::keyFacts() {
-  std::optional<Element> focus = ax_.focus();
+GuardFacts SystemHandler::keyFacts(const std::optional<Element>& focus) {
   const Element focused = focus.value_or(Element{});
   GuardFacts facts;
   facts.front = frontApp();
@@ -43,8 +44,10 @@ GuardFacts SystemHandler::keyFacts() {
   return facts;
 }
 
-void SystemHandler::guardKeyboard(const InputKind& kind, const AllowedSet& allowed, std::string message) {
-  const GuardFacts facts = keyFacts();
+std::optional<Element> SystemHandler::guardKeyboard(const InputKind& kind, const AllowedSet& allowed,
+                                                    std::string message, const std::string& progress) {
+  std::optional<Element> focus = ax_.focus();
+  const GuardFacts facts = keyFacts(focus);
   std::optional<JSON> refusal = guardInput(kind, facts, allowed);
   // A password refusal says why: the caller's message tells where input went instead.
   if (refusal && *refusal == Refusal::secureField()) {
@@ -59,8 +62,10 @@ void SystemHandler::guardKeyboard(const InputKind& kind, const AllowedSet& allow
                 " cannot be read (it does not answer in time, the accessibility bus is gone, or it names none): "
                 "text and keys that type are refused as in a password field";
     }
+    if (facts.focusedSecure || facts.secureInput || facts.focusUnknown) message += progress;
   }
   refuseIf(std::move(refusal), std::move(message));
+  return focus;
 }
 
 bool SystemHandler::waitFocus(const Element& element) {
@@ -93,7 +98,7 @@ JSON SystemHandler::type(const Request& request, const Cancellation& cancel) {
     if (!hasFocus &&
         !(platform_.accessibility.setAttribute(element, ax_attribute::focused, true) && waitFocus(element))) {
       // The element would not take the focus when asked: click into it.
-      const Point point = target(*ref, allowed).second;
+      const Point point = target(*ref, allowed).point;
       refuseIf(guardInput(InputKind::pointer(), pointerFacts(point), allowed), "another app is in the way");
       deliver("another app is in the way", [&] { poster_.click(point, false, 1, receivers(allowed)); });
       if (!waitFocus(element)) {
@@ -108,9 +113,34 @@ JSON SystemHandler::type(const Request& request, const Cancellation& cancel) {
   }
 
   // The facts are read afresh before every piece, and each piece goes out only while the keyboard
-  // still reaches an allowed application: when the focus moves elsewhere mid-text, the rest is
-  // refused and what was typed stays typed.
+  // still reaches an allowed application. After each piece the application is given the time to
+  // handle it, so that a focus it moves because of the keys (an auto-advancing form, a script) is
+  // seen before the next piece: when the focus went elsewhere, the rest is not typed and the
+  // answer says how much was.
   int64_t chars = 0;
+  const int64_t total = static_cast<int64_t>(graphemeCount(text));
+  const auto soFar = [&] { return std::to_string(chars) + " of " + std::to_string(total) + " characters"; };
+  // A piece the keyboard could not type ends the typing.
+  const auto typedOrFail = [&](bool typed) {
+    if (!typed) throw HelperError(HelperError::Code::failed, "typed " + soFar() + ": the keyboard could not type the rest");
+  };
+  // The element typing goes into: the one focused before the first piece.
+  std::optional<Element> typingInto;
+  const auto checkFocus = [&] {
+    const std::string message =
+        chars == 0 ? std::string("typing went somewhere else") : "typing went somewhere else after " + soFar();
+    const std::string progress =
+        chars == 0 ? std::string() : "; " + soFar() + " were typed before the focus moved there";
+    const Element focused = guardKeyboard(InputKind::text(), allowed, message, progress).value_or(Element{});
+    if (!typingInto) typingInto = focused;
+    if (typingInto->empty() || focused == *typingInto) return;
+    const std::string name = nameOf(focused);
+    throw HelperError(HelperError::Code::failed,
+                      "typed " + soFar() + ": the focus moved to " +
+                          (focused.empty() ? std::string("nothing") : std::string(kindOf(focused)) +
+                                                                         (name.empty() ? "" : " " + JSON(name).write())) +
+                          ", so the rest was not typed");
+  };
   const Receivers to = receivers(allowed);
   const KeyStroke returnKey{namedKeyCodes().at("return"), 0};
   const std::vector<TextPiece> pieces = textPieces(text, pieceUTF16Units);
@@ -120,18 +150,19 @@ JSON SystemHandler::type(const Request& request, const Cancellation& cancel) {
       cancel.reportProgress("typed " + std::to_string(index) + " of " + std::to_string(pieces.size()) + " pieces");
     }
     cancel.check();
-    guardKeyboard(InputKind::text(), allowed, "typing went somewhere else");
+    checkFocus();
     if (piece.kind == TextPiece::Kind::text) {
-      deliver("typing went somewhere else", [&] { poster_.type(piece.text, to); });
+      deliver("typing went somewhere else", [&] { typedOrFail(poster_.type(piece.text, to)); });
       chars += static_cast<int64_t>(graphemeCount(piece.text));
     } else {
-      deliver("typing went somewhere else", [&] { poster_.key(returnKey, to); });
+      deliver("typing went somewhere else", [&] { typedOrFail(poster_.key(returnKey, to)); });
       chars += 1;
     }
+    platform_.input.awaitHandled(handledWait);
   }
   if (submit) {
-    guardKeyboard(InputKind::text(), allowed, "typing went somewhere else");
-    deliver("typing went somewhere else", [&] { poster_.key(returnKey, to); });
+    checkFocus();
+    deliver("typing went somewhere else", [&] { typedOrFail(poster_.key(returnKey, to)); });
   }
   return JSON::object({{"chars", chars}});
 }
@@ -144,7 +175,11 @@ JSON SystemHandler::key(const Request& request, const Cancellation&) {
   if (!stroke) throw HelperError::badRequest("unknown key " + combo, request.id);
   if (safeOnly(request, ax_.focused())) refuseIf(SafeCheck::key(combo), "that key needs approval");
   guardKeyboard(InputKind::key(isFreeKeyPress(combo)), allowed, "the key would go to another app");
-  deliver("the key would go to another app", [&] { poster_.key(*stroke, receivers(allowed)); });
+  deliver("the key would go to another app", [&] {
+    if (!poster_.key(*stroke, receivers(allowed))) {
+      throw HelperError(HelperError::Code::failed, "the keyboard could not press " + combo);
+    }
+  });
   return JSON::object();
 }
 

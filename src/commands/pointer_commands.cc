@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <string>
-#include <tuple>
 
 #include "apps/sys.h"
 #include "commands/refuse_if.h"
@@ -9,7 +8,6 @@
 #include "platform/ax_names.h"
 #include "protocol/helper_error.h"
 #include "protocol/refused.h"
-#include "text/clean_line.h"
 
 namespace quorl {
 namespace {
@@ -21,16 +19,18 @@ constexpr double defaultPageHeight = 600;
 
 JSON SystemHandler::click(const Request& request, const Cancellation& cancel) {
   const AllowedSet allowed = quorl::allowed(request);
-  Element element;
-  Point point;
+  Target aim;
   if (std::optional<int64_t> ref = intParam(request, "ref")) {
-    std::tie(element, point) = target(*ref, allowed);
+    aim = target(*ref, allowed);
   } else {
     std::optional<Point> at = pointParam(request);
     if (!at) throw HelperError::badRequest("x and y are required", request.id);
-    point = *at;
-    element = elementAt(point);
+    aim.point = *at;
+    aim.element = elementAt(aim.point);
+    aim.hit = aim.element;
   }
+  const Element& element = aim.element;
+  const Point point = aim.point;
   const std::string_view kind = kindOf(element);
   if (safeOnly(request, element)) refuseIf(SafeCheck::click(kind), "the target needs approval");
   refuseIf(guardInput(InputKind::pointer(), pointerFacts(point), allowed), "another app is in the way");
@@ -42,13 +42,22 @@ JSON SystemHandler::click(const Request& request, const Cancellation& cancel) {
   deliver("another app is in the way", [&] { poster_.click(point, right, intParam(request, "count").value_or(1), to); });
 
   JSON result = JSON::object({{"kind", kind}, {"at", toJSON(point)}});
-  if (!element.empty()) {
-    std::optional<std::string> label = ax_.string(element, ax_attribute::title);
-    if (!label) label = ax_.string(element, ax_attribute::description);
-    std::string name = cleanLine(label, 200);
-    if (!name.empty()) result.set("name", std::move(name));
-  }
+  if (std::string name = nameOfHit(aim.hit, element); !name.empty()) result.set("name", std::move(name));
   return result;
+}
+
+std::string SystemHandler::nameOfHit(Element hit, const Element& asked) {
+  constexpr int maxLevels = 16;
+  for (int level = 0; level < maxLevels && !hit.empty(); ++level) {
+    std::optional<std::string> label = ax_.string(hit, ax_attribute::title);
+    if (!label) label = ax_.string(hit, ax_attribute::description);
+    std::string name = cleanLine(label, 200);
+    if (!name.empty() || hit == asked) return name;
+    std::optional<AXValue> parent = platform_.accessibility.attribute(hit, ax_attribute::parent);
+    const Element* up = parent ? std::get_if<Element>(&*parent) : nullptr;
+    hit = up ? *up : Element{};
+  }
+  return {};
 }
 
 JSON SystemHandler::scroll(const Request& request, const Cancellation& cancel) {
@@ -60,7 +69,7 @@ JSON SystemHandler::scroll(const Request& request, const Cancellation& cancel) {
 
   Point point;
   if (std::optional<int64_t> ref = intParam(request, "ref")) {
-    point = target(*ref, allowed).second;
+    point = target(*ref, allowed).point;
   } else if (param(request, "x") || param(request, "y")) {
     std::optional<Point> at = pointParam(request);
     if (!at) throw HelperError::badRequest("x and y are required", request.id);

@@ -76,7 +76,16 @@ class SystemHandler : public RequestHandler {
   JSON inspectAt(const Request& request, const Cancellation& cancel);
   JSON inspectFocused(const Request& request, const Cancellation& cancel);
   // A ref's live element and the centre of its frame, checked to be what a click there reaches.
-  std::pair<Element, Point> target(int64_t ref, const AllowedSet& allowed);
+  struct Target {
+    Element element;
+    Point point;
+    // What the hit test finds at the point: the element or one inside it.
+    Element hit;
+  };
+  Target target(int64_t ref, const AllowedSet& allowed);
+  // The name of what a click reaches: the element the hit test found, else the nearest of its
+  // ancestors with a name, up to the element asked for; empty when none up to it has one.
+  std::string nameOfHit(Element hit, const Element& asked);
   std::optional<Rect> frameAfterScrolling(const Element& element, const std::optional<Rect>& before);
 
   // Pointer and keyboard commands.
@@ -85,10 +94,15 @@ class SystemHandler : public RequestHandler {
   JSON drag(const Request& request, const Cancellation& cancel);
   JSON type(const Request& request, const Cancellation& cancel);
   JSON key(const Request& request, const Cancellation& cancel);
-  GuardFacts keyFacts();
+  // The guard's facts for keyboard input into `focus`, the focused element as read (absent when
+  // it cannot be told).
+  GuardFacts keyFacts(const std::optional<Element>& focus);
   // The guard on keyboard input into what has the focus now: refuses with `message`, or, where the
-  // focus cannot be read, with a message that says so.
-  void guardKeyboard(const InputKind& kind, const AllowedSet& allowed, std::string message);
+  // focus cannot be read, with a message that says so. Answers the focused element it found.
+  // `progress` ends the message of a refusal that says why (a password field, secure input), when
+  // some of the text was typed before it.
+  std::optional<Element> guardKeyboard(const InputKind& kind, const AllowedSet& allowed, std::string message,
+                                       const std::string& progress = "");
   // Whether the focus is on `element` or inside it, polled for about 300 ms.
   bool waitFocus(const Element& element);
 
@@ -116,6 +130,8 @@ class SystemHandler : public RequestHandler {
   // to the bundle id.
   static std::optional<AppRef> appRef(const RunningApp& app);
   std::string_view kindOf(const Element& element);
+  // The element's title or description on one line; empty for none.
+  std::string nameOf(const Element& element);
 
   Platform platform_;
   AXReader ax_;

@@ -133,7 +133,7 @@ std::optional<Rect> SystemHandler::frameAfterScrolling(const Element& element, c
   return frame;
 }
 
-std::pair<Element, Point> SystemHandler::target(int64_t ref, const AllowedSet& allowed) {
+SystemHandler::Target SystemHandler::target(int64_t ref, const AllowedSet& allowed) {
   Element element = ax_.element(ref);
   ensureAllowed(element, allowed);
   // An element a click already reaches is not scrolled: Chromium answers a scroll into view by
@@ -142,7 +142,7 @@ std::pair<Element, Point> SystemHandler::target(int64_t ref, const AllowedSet& a
   if (frame && !frame->isEmpty()) {
     const Point centre = frame->center();
     Element hit = elementAt(centre);
-    if (!hit.empty() && ax_.isWithin(hit, element, 16)) return {element, centre};
+    if (!hit.empty() && ax_.isWithin(hit, element, 16)) return {element, centre, hit};
   }
   if (platform_.accessibility.performAction(element, ax_action::scrollToVisible)) frame = frameAfterScrolling(element, frame);
   if (!frame || frame->isEmpty()) throw staleRef(ref, "is not on screen");
@@ -151,7 +151,7 @@ std::pair<Element, Point> SystemHandler::target(int64_t ref, const AllowedSet& a
   // Whatever a click at the centre would reach must be the element itself or inside it.
   Element hit = elementAt(centre);
   if (hit.empty()) throw staleRef(ref, "is not on screen");
-  if (ax_.isWithin(hit, element, 16)) return {element, centre};
+  if (ax_.isWithin(hit, element, 16)) return {element, centre, hit};
   std::optional<AppRef> hitApp = appOf(hit);
   if (!hitApp) throw staleRef(ref, "is covered or moved");
   std::optional<AppRef> targetApp = appOf(element);

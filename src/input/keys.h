@@ -92,9 +92,9 @@ bool pressesReturn(std::string_view text, bool submit);
 // escape among them), which a keyboard types by pressing a key that acts rather than writes.
 bool holdsControlCharacter(std::string_view text);
 
-// The first character of the text that no keyboard can type: NUL and the Unicode
-// noncharacters (U+FDD0 to U+FDEF and the last two code points of every plane); absent when
-// there is none.
+// The first character of the text that typing cannot write: the control characters other than
+// tab and the line breaks (C0, DEL, C1) and the Unicode noncharacters (U+FDD0 to U+FDEF and the
+// last two code points of every plane); absent when there is none.
 std::optional<char32_t> untypableCharacter(std::string_view text);
 
 }  // namespace quorl

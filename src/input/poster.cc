@@ -17,11 +17,12 @@ MouseEvent mouse(MouseEvent::Type type, MouseButton button, Point at, int64_t cl
 
 Poster::Poster(Input& input, Clock& clock) : input_(input), clock_(clock) {}
 
-void Poster::post(const InputEvent& event, const Receivers& to) {
+bool Poster::post(const InputEvent& event, const Receivers& to) {
   const Delivery delivery = input_.postFor(event, to);
   // An event the platform cannot create is skipped; the sequence and its pauses go on.
   if (delivery.outcome == Delivery::Outcome::posted) lastPost_ = clock_.now();
   if (delivery.outcome == Delivery::Outcome::elsewhere) throw WentElsewhere{delivery.receiver};
+  return delivery.outcome == Delivery::Outcome::posted;
 }
 
 void Poster::click(Point at, bool right, int64_t count, const Receivers& to) {
@@ -64,11 +65,14 @@ void Poster::drag(Point from, Point to, const Cancellation& cancel, const Receiv
   lastPointer_ = to;
 }
 
-void Poster::key(const KeyStroke& stroke, const Receivers& to) {
-  post(KeyEvent{.down = true, .keyCode = stroke.keyCode, .flags = stroke.flags, .text = std::nullopt}, to);
-  clock_.sleep(10 * ms);
+bool Poster::key(const KeyStroke& stroke, const Receivers& to) {
+  // The release follows the press at once: a key held over a pause would repeat if the process
+  // were stopped in it.
+  const bool pressed =
+      post(KeyEvent{.down = true, .keyCode = stroke.keyCode, .flags = stroke.flags, .text = std::nullopt}, to);
   post(KeyEvent{.down = false, .keyCode = stroke.keyCode, .flags = stroke.flags, .text = std::nullopt}, to);
-  clock_.sleep(10 * ms);
+  clock_.sleep(20 * ms);
+  return pressed;
 }
 
 void Poster::move(Point to) {
@@ -92,11 +96,12 @@ void Poster::scroll(int64_t amount, bool lines, bool vertical, int sign, const C
   }
 }
 
-void Poster::type(std::string_view chunk, const Receivers& to) {
+bool Poster::type(std::string_view chunk, const Receivers& to) {
   const std::string text(chunk);
-  post(KeyEvent{.down = true, .keyCode = 0, .flags = 0, .text = text}, to);
+  const bool typed = post(KeyEvent{.down = true, .keyCode = 0, .flags = 0, .text = text}, to);
   post(KeyEvent{.down = false, .keyCode = 0, .flags = 0, .text = text}, to);
   clock_.sleep(8 * ms);
+  return typed;
 }
 
 KeyCodeMap currentLayoutKeyCodes(Input& input) {

@@ -33,13 +33,15 @@ class Poster {
   void click(Point at, bool right, int64_t count, const Receivers& to);
   // Throws the cancellation error; the button is released first.
   void drag(Point from, Point to, const Cancellation& cancel, const Receivers& receivers);
-  void key(const KeyStroke& stroke, const Receivers& to);
+  // Answers whether the key could be pressed (false when the platform could not make its press).
+  bool key(const KeyStroke& stroke, const Receivers& to);
   // Puts the pointer at `to` unless it is already there.
   void move(Point to);
   // Throws the cancellation error before a chunk; chunks already posted stay posted.
   void scroll(int64_t amount, bool lines, bool vertical, int sign, const Cancellation& cancel, const Receivers& to);
-  // One text piece, sent as the Unicode string of one key-down/key-up pair.
-  void type(std::string_view chunk, const Receivers& to);
+  // One text piece, sent as the Unicode string of one key-down/key-up pair. Answers whether it
+  // was sent: false when the platform could not make the events (nothing of it was typed).
+  bool type(std::string_view chunk, const Receivers& to);
 
   // Clock time of the last successful post.
   std::optional<double> lastPost() const { return lastPost_; }
@@ -50,7 +52,8 @@ class Poster {
  private:
   // Posts one event for `to`; a successful post is the agent's latest input. Throws
   // WentElsewhere when the event would have reached another process.
-  void post(const InputEvent& event, const Receivers& to);
+  // Answers whether it was posted.
+  bool post(const InputEvent& event, const Receivers& to);
 
   Input& input_;
   Clock& clock_;

@@ -77,7 +77,11 @@ bool holdsControlCharacter(std::string_view text) {
 std::optional<char32_t> untypableCharacter(std::string_view text) {
   std::optional<char32_t> found;
   anyScalar(text, [&](char32_t c) {
-    if (c == 0 || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) found = c;
+    // Tab and the line breaks are typed as the keys that write them; every other control
+    // character (escape, backspace, U+0004, DEL, C1) would press a key that acts, or nothing.
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    const bool typedAsKey = c == '\t' || c == '\n' || c == '\r';
+    if ((control && !typedAsKey) || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) found = c;
     return found.has_value();
   });
   return found;

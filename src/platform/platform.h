@@ -245,6 +245,10 @@ class Input {
   // A release (key up, button up) always goes out, so that nothing stays pressed. A check made
   // before this call can be outdated by the time the event is posted; this one cannot.
   virtual Delivery postFor(const InputEvent& event, const Receivers& receivers) = 0;
+  // Waits until the application with the keyboard focus has handled the input posted so far, at
+  // most `seconds`; answers whether it said so (false when it cannot be asked or did not answer
+  // in time).
+  virtual bool awaitHandled(double seconds) = 0;
   // Lets go of every key and button this process holds down and gives back what it changed in
   // the keyboard mapping; posts nothing afterwards. For the end of the process.
   virtual void releaseAll() = 0;

@@ -68,6 +68,14 @@ TEST(TypeTest, PiecesLineBreaksAndSubmit) {
   }
 }
 
+TEST(TypeTest, TextTheKeyboardCannotTypeIsAnErrorWithTheCountTyped) {
+  Desk desk;
+  desk.sim.failEvents(true);
+  EXPECT_EQ(desk.call(typeText("hello")),
+            error("failed", "typed 0 of 5 characters: the keyboard could not type the rest"));
+  EXPECT_EQ(desk.call(request("key", withEditor(R"("key":"tab")"))), error("failed", "the keyboard could not press tab"));
+}
+
 TEST(TypeTest, TextMustBeAString) {
   Desk desk;
   for (std::string_view members : {R"("submit":true)", R"("text":5)", R"("text":null)"}) {
@@ -86,6 +94,12 @@ TEST(TypeTest, TextNoKeyboardCanTypeIsRefusedBeforeAnythingIsTyped) {
       {"\U0010FFFF", "U+10FFFF"},
       {"x\uFDD0", "U+FDD0"},
       {"first \U0001FFFE then \uFFFF", "U+1FFFE"},
+      {"end\x04", "U+0004"},
+      {"bell\x07", "U+0007"},
+      {"back\bspace", "U+0008"},
+      {"\x1B[A", "U+001B"},
+      {"del\x7F", "U+007F"},
+      {"c1 \u0085", "U+0085"},
   };
   for (const auto& c : cases) {
     Desk desk;
@@ -111,14 +125,23 @@ TEST(TypeTest, NeverTypesIntoAPasswordFieldOrWhileSecureInputIsOn) {
   }
 }
 
-TEST(TypeTest, TheFactsAreReadAgainBeforeEveryPiece) {
-  Desk desk;
-  // The person clicks into the password field while the first piece is typed.
-  desk.clock.afterSleep = [&](int sleeps) {
-    if (sleeps == 1) focus(desk, "password");
+TEST(TypeTest, TheFocusIsCheckedAgainBeforeEveryPieceAndTypingStopsWhereItMoved) {
+  // The focus moves while the first piece is typed (a person's click, an auto-advancing form).
+  const struct {
+    std::string focusId;
+    std::string answer;
+  } cases[] = {
+      {"password", refused(passwordField + "; 20 of 25 characters were typed before the focus moved there", secureField)},
+      {"notes", error("failed", R"(typed 20 of 25 characters: the focus moved to text_field "Notes", so the rest was not typed)")},
   };
-  EXPECT_EQ(desk.call(typeText(std::string(25, 'q'))), refused(passwordField, secureField));
-  EXPECT_EQ(desk.events(), typed(std::string(20, 'q')));
+  for (const auto& c : cases) {
+    Desk desk;
+    desk.clock.afterSleep = [&](int sleeps) {
+      if (sleeps == 1) focus(desk, c.focusId);
+    };
+    EXPECT_EQ(desk.call(typeText(std::string(25, 'q'))), c.answer) << c.focusId;
+    EXPECT_EQ(desk.events(), typed(std::string(20, 'q'))) << c.focusId;
+  }
 }
 
 TEST(TypeTest, ACancelStopsItBeforeTheNextPiece) {

@@ -213,6 +213,16 @@ TEST(TargetTest, AcceptsAnElementWhoseChildIsAtItsCentre) {
   EXPECT_TRUE(desk.logged({"action "}).empty());
 }
 
+// The answer names what the click reaches: what the hit test finds at the point, else its nearest
+// named ancestor up to the element asked for (the unnamed label of "Save" above: "Save").
+TEST(TargetTest, TheAnswerNamesWhatTheHitTestFinds) {
+  Desk desk;
+  const int64_t save = desk.refOf("Save");
+  desk.sim.update([](Scene& scene) { findNode(scene, "saveLabel")->title = "Save now"; });
+  EXPECT_EQ(desk.call(request("click", refMembers(save))),
+            R"({"id":1,"ok":true,"result":{"at":{"x":50,"y":25},"kind":"button","name":"Save now"}})");
+}
+
 TEST(TargetTest, RefusesWhatAClickAtTheCentreWouldNotReach) {
   struct Case {
     std::string label;

@@ -103,6 +103,7 @@ struct CancelAfterDrags : Input {
     if (mouse && mouse->type == MouseEvent::Type::dragged && --remaining == 0) cancel.cancel();
     return delivery;
   }
+  bool awaitHandled(double seconds) override { return desktop.awaitHandled(seconds); }
   void releaseAll() override { desktop.releaseAll(); }
   std::optional<Point> pointerLocation() override { return desktop.pointerLocation(); }
   double secondsSinceLastInput() override { return desktop.secondsSinceLastInput(); }
@@ -138,7 +139,7 @@ TEST_F(PosterTest, CancelledDragReleasesTheButtonWhereItGotTo) {
 
 TEST_F(PosterTest, KeySetsTheSameFlagsOnDownAndUp) {
   poster.key(KeyStroke{.keyCode = 17, .flags = 0x120000}, canvas);
-  EXPECT_EQ(log(), (Log{"key down 17 flags 0x120000", "sleep 10ms", "key up 17 flags 0x120000", "sleep 10ms"}));
+  EXPECT_EQ(log(), (Log{"key down 17 flags 0x120000", "key up 17 flags 0x120000", "sleep 20ms"}));
 }
 
 TEST_F(PosterTest, MovePostsOnlyWhenThePointerIsElsewhere) {

@@ -47,7 +47,7 @@ struct AtspiFixture {
         return true;
       },
       [this] { return activeProcess(*connection); },
-      [this] { return listWindows(*connection); }};
+      [this] { return windowRecords(*connection); }};
 
   std::optional<AXValue> get(const Element& element, std::string_view name) {
     return accessibility.attribute(element, name);

@@ -1,7 +1,7 @@
 // The keyboard focus of real applications through the binary: their password fields take no
 // text and no key, whatever toolkit draws them; typing by ref puts exactly the text into the
-// field; inspect_focused names what has the focus; and a GTK 4 window, whose toolkit answers
-// positions relative to the window, is clicked where its elements are wherever it stands.
+// field; inspect_focused names what has the focus; and GTK 4 windows, whose toolkit answers
+// positions relative to the window, are clicked where their elements are wherever they stand.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "real_apps.h"
+#include "text/unicode_text.h"
 
 namespace quorl {
 namespace {
@@ -30,7 +31,9 @@ std::string textFieldRole(RealApp app) {
 
 std::vector<RealAppSetup> formApps() {
   std::vector<RealAppSetup> apps;
-  for (RealApp app : {RealApp::firefox, RealApp::chromium, RealApp::qt, RealApp::gtk4}) apps.push_back(setupOf(app));
+  for (RealApp app : {RealApp::firefox, RealApp::chromium, RealApp::qt, RealApp::qt6, RealApp::gtk4}) {
+    apps.push_back(setupOf(app));
+  }
   return apps;
 }
 
@@ -78,6 +81,26 @@ TEST_P(FormApp, TypingByRefPutsExactlyTheTextInAndInspectFocusedNamesTheField) {
   EXPECT_EQ(focused.find("secure")->write(), "false") << focused.write();
   EXPECT_EQ(*focused.find("app")->find("bundleId")->asString(), setup.bundleId);
   EXPECT_EQ(focusedElement(app).write(), JSON::object({{"name", fieldName}, {"role", role}}).write());
+}
+
+TEST_P(FormApp, TextTheLayoutLacksArrivesExactly) {
+  // Each needs keys bound for characters the US layout lacks, some while the keys of the one
+  // before are still bound (Qt 5 and 6 lost whole strings there).
+  const auto [name, fieldName] = field("text field", "Name");
+  const std::string role = textFieldRole(setup.app);
+  desktop.result("click", allowed(with(JSON::object(), "ref", name)));
+  for (const std::string text : {"мир", "東京✓", "Ωmega", "ß∂ƒ ok", "naïve", "мир"}) {
+    const std::string before = textOf(app, role, fieldName);
+    const JSON typed = desktop.result("type", allowed(with(JSON::object(), "text", text)));
+    EXPECT_EQ(typed.write(), JSON::object({{"chars", static_cast<int64_t>(graphemeCount(text))}}).write()) << text;
+    // A browser's page takes the keys from its window a moment later.
+    std::string after = textOf(app, role, fieldName);
+    for (int attempt = 0; attempt < 30 && after != before + text; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      after = textOf(app, role, fieldName);
+    }
+    EXPECT_EQ(after, before + text) << text;
+  }
 }
 
 TEST_P(FormApp, ThePasswordFieldTakesNoTextAndNoKey) {
@@ -147,11 +170,9 @@ TEST(Gtk4, AClickByRefLandsWhereverTheWindowStands) {
   const RealAppSetup& setup = setupOf(RealApp::gtk4);
   const LaunchedApp& app = RealApps::shared().start(setup.app);
   Desktop desktop;
-  const std::string id = std::to_string(app.window().id);
   for (const auto& [x, y] : {std::pair{40, 60}, std::pair{520, 180}}) {
     const std::string position = std::to_string(x) + "," + std::to_string(y);
-    const std::vector<std::string> move{"xdotool", "windowmove", id, std::to_string(x), std::to_string(y)};
-    ASSERT_EQ(runProgram(move), 0);
+    const MovedWindow moved(app, x, y);
     bringToFront(desktop, setup);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::string before = desktop.outlineWith(setup.bundleId, "Press me", 120);
@@ -168,15 +189,31 @@ TEST(Gtk4, AClickByRefLandsWhereverTheWindowStands) {
     EXPECT_NE(after, before) << position << ": the press did not reach the button";
     EXPECT_NE(after.find("Pressed"), std::string::npos) << after;
   }
-  // Back where the other tests expect it: xdotool places the frame, so the frame's offset from the
-  // client is taken off the client's place.
-  std::unique_ptr<XConnection> connection = XConnection::open();
-  for (const XWindow& window : listWindows(*connection)) {
-    if (window.id != app.window().id) continue;
-    const Rect& original = app.window().bounds;
-    const double frameX = original.x - (window.bounds.x - 520), frameY = original.y - (window.bounds.y - 180);
-    runProgram({"xdotool", "windowmove", id, std::to_string(static_cast<int>(frameX)),
-                std::to_string(static_cast<int>(frameY))});
+}
+
+// A libadwaita window draws its own title bar and a border around what its extents measure, away
+// from the screen's origin: each click by ref presses the button it names (the display shows its
+// symbol), and the answer names that button.
+TEST(Adwaita, AClickByRefPressesTheButtonItNames) {
+  const RealAppSetup& setup = setupOf(RealApp::adwaita);
+  const LaunchedApp& app = RealApps::shared().start(setup.app);
+  Desktop desktop;
+  const MovedWindow moved(app, 430, 170);
+  bringToFront(desktop, setup);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::string outline = desktop.outlineWith(setup.bundleId, setup.readyText, 120);
+  const std::regex display(R"re(- text "([0-9+=]+)")re");
+  std::smatch shown;
+  ASSERT_TRUE(std::regex_search(outline, shown, display)) << outline;
+  std::string expected = shown[1];
+  for (const std::string symbol : {"7", "+", "9", "="}) {
+    const int64_t button = refOf(outline, "\\s*- button \"[" + symbol + "]\" \\[ref=\\d+\\].*");
+    const JSON clicked = desktop.ask("click", Desktop::allowing(setup.bundleId, JSON::object({{"ref", button}})));
+    ASSERT_EQ(errorOf(clicked), "ok") << symbol << ": " << clicked.write();
+    EXPECT_EQ(*clicked.find("result")->find("name")->asString(), symbol) << clicked.write();
+    expected += symbol;
+    outline = desktop.outlineWith(setup.bundleId, "text \"" + expected + "\"", 40);
+    ASSERT_NE(outline.find("text \"" + expected + "\""), std::string::npos) << symbol << " did not land:\n" << outline;
   }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // The applications people use, nobody here wrote (Firefox ESR, Chromium, LibreOffice Writer and
-// Calc, Mousepad, xterm) or written on their toolkits (Qt 5, GTK 4), as targets of the binary on the
-// private desktop session. Each is started once per test program, on first use, and reused by
-// every test after: a browser or LibreOffice takes many seconds to start on a loaded machine.
+// Calc, Mousepad, xterm) or written on their toolkits (Qt 5, Qt 6, GTK 4, libadwaita), as targets
+// of the binary on the private desktop session. Each is started once per test program, on first
+// use, and reused by every test after: a browser or LibreOffice takes many seconds to start on a
+// loaded machine.
 // Tests therefore find an application as earlier tests left it (a status text changed, a field
 // typed into) and check what changed by their own action.
 //
@@ -29,7 +30,7 @@
 
 namespace quorl {
 
-enum class RealApp { firefox, chromium, writer, calc, qt, gtk4, mousepad, xterm };
+enum class RealApp { firefox, chromium, writer, calc, qt, qt6, gtk4, adwaita, mousepad, xterm };
 
 struct RealAppSetup {
   RealApp app;
@@ -48,7 +49,9 @@ inline const std::vector<RealAppSetup>& realApps() {
       {RealApp::writer, "Writer", "libreoffice-writer", "test_document.fodt"},
       {RealApp::calc, "Calc", "libreoffice-calc", "A1 Fruit"},
       {RealApp::qt, "Qt", "quorl-qt", "Press me"},
+      {RealApp::qt6, "Qt6", "quorl-qt6", "Press me"},
       {RealApp::gtk4, "Gtk4", "org.quorl.Gtk4", "Press me"},
+      {RealApp::adwaita, "Adwaita", "org.quorl.Adwaita", "button \"=\""},
       {RealApp::mousepad, "Mousepad", "org.xfce.mousepad", "Untitled"},
       {RealApp::xterm, "XTerm", "debian-xterm", ""},
   };
@@ -131,8 +134,13 @@ class RealApps {
       case RealApp::qt:
         return {"env", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb", "/usr/bin/python3",
                 fixturePath("apps/qt_app.py")};
+      case RealApp::qt6:
+        return {"env", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb", "/usr/bin/python3",
+                fixturePath("apps/qt_app.py"), "--qt6", "--name", "quorl-qt6"};
       case RealApp::gtk4:
         return {"/usr/bin/python3", fixturePath("apps/gtk4_app.py")};
+      case RealApp::adwaita:
+        return {"/usr/bin/python3", fixturePath("apps/adwaita_app.py")};
       case RealApp::mousepad:
         return {"mousepad"};
       case RealApp::xterm:
@@ -184,6 +192,36 @@ inline void bringToFront(Desktop& desktop, const RealAppSetup& setup) {
   desktop.result("activate", JSON::object({{"bundleId", setup.bundleId}}));
 }
 
+// An application's window moved for the length of a test (xdotool places the window manager's
+// frame) and put back where it was after.
+class MovedWindow {
+ public:
+  MovedWindow(const LaunchedApp& app, int x, int y) : app_(app), x_(x), y_(y) {
+    if (runProgram({"xdotool", "windowmove", id(), std::to_string(x), std::to_string(y)}) != 0) {
+      throw std::runtime_error("xdotool could not move the window");
+    }
+  }
+  ~MovedWindow() {
+    // The client's offset from the frame gives where the frame stood before.
+    std::unique_ptr<XConnection> connection = XConnection::open();
+    for (const XWindow& window : listWindows(*connection)) {
+      if (window.id != app_.window().id) continue;
+      const Rect& original = app_.window().bounds;
+      runProgram({"xdotool", "windowmove", id(), std::to_string(static_cast<int>(original.x - (window.bounds.x - x_))),
+                  std::to_string(static_cast<int>(original.y - (window.bounds.y - y_)))});
+    }
+  }
+  MovedWindow(const MovedWindow&) = delete;
+  MovedWindow& operator=(const MovedWindow&) = delete;
+
+ private:
+  std::string id() const { return std::to_string(app_.window().id); }
+
+  const LaunchedApp& app_;
+  const int x_;
+  const int y_;
+};
+
 // What pyatspi says of an application (see tests/fixtures/x11/atspi_truth.py): its one output
 // line without the newline.
 inline std::string atspiTruth(std::vector<std::string> arguments) {
@@ -197,6 +235,12 @@ inline std::string atspiTruth(std::vector<std::string> arguments) {
 // The number of characters pyatspi reads in the application's first element of this role and name.
 inline std::string characterCount(const LaunchedApp& app, const std::string& role, const std::string& name) {
   return atspiTruth({"chars", std::to_string(*app.window().pid), role, name});
+}
+
+// The text pyatspi reads in the application's first element of this role and name.
+inline std::string textOf(const LaunchedApp& app, const std::string& role, const std::string& name) {
+  const JSON text = JSON::parse(atspiTruth({"text", std::to_string(*app.window().pid), role, name}));
+  return text.isString() ? *text.asString() : "";
 }
 
 // A cell of the application's first table, as pyatspi reads it through the table:

@@ -20,7 +20,7 @@
 #include "../fixtures/launched_app.h"
 #include "../fixtures/programs.h"
 #include "../x11_e2e/desktop.h"
-#include "../x11_screen/color_window.h"
+#include "../fixtures/color_window.h"
 
 namespace quorl {
 namespace {

@@ -3,8 +3,10 @@
 // a signal, a kill); and no focus taken from the person's window by the answers.
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../fixtures/launched_app.h"
 #include "../x11_e2e/desktop.h"
@@ -121,6 +124,33 @@ TEST_F(Leftovers, ASpareKeyAKilledProcessLeftIsReclaimedByTheNextOne) {
   Desktop next;
   next.result("hello");
   expectNothingLeft("after the next process started");
+}
+
+TEST_F(Leftovers, KeysAndButtonsAKilledProcessHeldAreLetGoByTheNextOne) {
+  // A killed process's mark, as it leaves it mid-key and mid-drag: Shift held, and button 1.
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  std::unique_ptr<XConnection> connection = XConnection::open();
+  xcb_connection_t* xcb = connection->xcb();
+  constexpr xcb_keycode_t shift = 50;
+  const std::vector<uint32_t> held{shift, 0x100 + 1};
+  const std::string mark = "_QUORL_HELD_" + std::to_string(dead);
+  XcbReply<xcb_intern_atom_reply_t> atom(
+      xcb_intern_atom_reply(xcb, xcb_intern_atom(xcb, 0, static_cast<uint16_t>(mark.size()), mark.data()), nullptr));
+  xcb_change_property(xcb, XCB_PROP_MODE_REPLACE, connection->root(), atom->atom, XCB_ATOM_CARDINAL, 32,
+                      static_cast<uint32_t>(held.size()), held.data());
+  xcb_test_fake_input(xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, connection->root(), 1, 1, 0);
+  xcb_test_fake_input(xcb, XCB_KEY_PRESS, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  xcb_test_fake_input(xcb, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  std::free(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
+  ASSERT_TRUE(inputState().anyKeyDown);
+  Desktop next;
+  next.result("hello");
+  expectNothingLeft("after the next process started");
+  XcbReply<xcb_get_property_reply_t> left(xcb_get_property_reply(
+      xcb, xcb_get_property(xcb, 0, connection->root(), atom->atom, XCB_ATOM_CARDINAL, 0, 16), nullptr));
+  EXPECT_EQ(left->type, XCB_ATOM_NONE) << "the mark is still there";
 }
 
 TEST_F(Leftovers, AnswersDoNotTakeTheFocusFromThePersonsWindow) {

@@ -1,6 +1,7 @@
 #include "platform/x11/base/window_list.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include "../fixtures/launched_app.h"
+#include "platform/x11/base/round_trip.h"
+#include "platform/x11/base/window_owner.h"
+#include "platform/x11/input/input_receiver.h"
 #include "../fixtures/color_window.h"
 
 namespace quorl {
@@ -132,6 +136,25 @@ TEST_F(WindowListTest, ProcessIdFromTheServerWhenTheWindowDoesNotSayIt) {
   const XWindow* window = withTitle(list, "no pid");
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->pid, app.pid());
+}
+
+// A window's _NET_WM_PID is its client's own word: the window list (which capture and the hit
+// test's owner go by) and the input checks name the client the server knows made it.
+TEST_F(WindowListTest, TheServerNamesTheOwnerOverAFalseProcessProperty) {
+  LaunchedApp app(colorWindow({"--title", "false pid", "--geometry", "200x120+400+300"}));
+  const uint32_t other = static_cast<uint32_t>(getppid());
+  ASSERT_NE(static_cast<int32_t>(other), app.pid());
+  xcb_change_property(connection_->xcb(), XCB_PROP_MODE_REPLACE, app.window().id, connection_->atom("_NET_WM_PID"),
+                      XCB_ATOM_CARDINAL, 32, 1, &other);
+  ASSERT_TRUE(roundTrip(connection_->xcb()));
+  const std::vector<XWindow> list = windows();
+  const XWindow* window = withTitle(list, "false pid");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->pid, app.pid());
+  EXPECT_EQ(windowOwner(*connection_, window->id), app.pid());
+  const Point centre = window->bounds.center();
+  EXPECT_EQ(windowOwnerAt(*connection_, centre), app.pid());
+  EXPECT_EQ(dropReceiver(*connection_, static_cast<int16_t>(centre.x), static_cast<int16_t>(centre.y)).pid, app.pid());
 }
 
 }  // namespace

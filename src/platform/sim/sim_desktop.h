@@ -107,6 +107,8 @@ class SimDesktop final : public Accessibility,
   // --- Input ---
   bool post(const InputEvent& event) override;
   Delivery postFor(const InputEvent& event, const Receivers& receivers) override;
+  // The simulated applications handle each event as it is posted.
+  bool awaitHandled(double) override { return true; }
   void releaseAll() override;
   std::optional<Point> pointerLocation() override;
   double secondsSinceLastInput() override;

@@ -25,7 +25,7 @@ X11Desktop::X11Desktop()
           [this](Point point) { return connection_ ? windowOwnerAt(*connection_, point) : std::nullopt; },
           [this](int32_t pid) { return workspace_.activate(pid); },
           [this] { return connection_ ? activeProcess(*connection_) : std::nullopt; },
-          [this] { return connection_ ? listWindows(*connection_) : std::vector<XWindow>{}; }),
+          [this] { return connection_ ? windowRecords(*connection_) : std::vector<WindowRecord>{}; }),
       input_(connection_.get()),
       windowServer_(connection_.get()),
       workspace_(connection_.get(), [this] { return accessibility_.applications(); }),

@@ -87,7 +87,7 @@ std::optional<AXValue> text(const std::string& value) {
 AtspiAccessibility::AtspiAccessibility(std::function<std::optional<int32_t>(Point)> windowOwnerAt,
                                        std::function<bool(int32_t pid)> bringToFront,
                                        std::function<std::optional<int32_t>()> frontProcess,
-                                       std::function<std::vector<XWindow>()> screenWindows)
+                                       std::function<std::vector<WindowRecord>()> screenWindows)
     : windowOwnerAt_(std::move(windowOwnerAt)),
       bringToFront_(std::move(bringToFront)),
       frontProcess_(std::move(frontProcess)),
@@ -96,7 +96,7 @@ AtspiAccessibility::AtspiAccessibility(std::function<std::optional<int32_t>(Poin
            [this](const BusSignal& signal) { treeCache_.take(signal); }),
       facts_(
           bus_, [this](const std::string& bus) { return timeoutMs(bus); },
-          [this](const std::string& bus) { return windowShift(bus); }),
+          [this](const AtspiRef& window) { return windowShift(window); }),
       treeCache_(bus_, facts_, screenWindows_) {}
 
 int AtspiAccessibility::timeoutMs(const std::string& bus) const {
@@ -242,37 +242,31 @@ std::optional<AtspiRef> AtspiAccessibility::activeWindow(const AtspiRef& applica
   return std::nullopt;
 }
 
-Point AtspiAccessibility::windowShift(const std::string& bus) {
-  // GTK 4 (4.8) gives extents relative to the window whatever coordinate type is asked for; other
-  // toolkits give screen extents, which a match by size alone shifted wrongly (seen in Chromium:
-  // clicks by ref answered stale_ref).
-  if (!facts_.gtk4(bus)) return {};
-  const AtspiRef application{bus, std::string(atspiRootPath)};
-  std::unordered_map<std::string, int32_t> pids = pidsOf({application});
-  auto pid = pids.find(bus);
-  if (pid == pids.end()) return {};
-  std::vector<XWindow> onScreen = screenWindows_();
-  std::erase_if(onScreen, [&](const XWindow& window) { return window.pid != pid->second || !window.onScreen; });
-  if (onScreen.empty()) return {};
-  std::vector<NodeFacts*> list = windows(application);
-  std::erase_if(list, [](const NodeFacts* window) {
-    return !(window->states & atspi_state::showing) || !(window->interfaces & atspi_interface::component);
+std::optional<Point> AtspiAccessibility::windowShift(const AtspiRef& window) {
+  // Never matched by size: a GTK 4 window that draws its own title bar answers a smaller size than
+  // its frame, and windows of one size are common.
+  std::unordered_map<std::string, int32_t> pids = pidsOf({AtspiRef{window.bus, std::string(atspiRootPath)}});
+  auto pid = pids.find(window.bus);
+  if (pid == pids.end()) return std::nullopt;
+  std::vector<WindowRecord> own = screenWindows_();
+  std::erase_if(own, [&](const WindowRecord& record) {
+    return record.pid != pid->second || !record.onScreen || record.type != WindowType::application;
   });
-  std::stable_partition(list.begin(), list.end(),
-                        [](const NodeFacts* window) { return (window->states & atspi_state::active) != 0; });
-  std::vector<AtspiRef> refs;
-  for (const NodeFacts* window : list) refs.push_back(window->ref);
-  std::vector<std::optional<Rect>> extents = facts_.askExtents(refs);
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (!extents[i]) continue;
-    const XWindow* match = nullptr;
-    for (const XWindow& window : onScreen) {
-      bool sameSize = window.bounds.width == extents[i]->width && window.bounds.height == extents[i]->height;
-      if (sameSize && (!match || window.title == list[i]->name)) match = &window;
-    }
-    if (match) return Point{match->bounds.x - extents[i]->x, match->bounds.y - extents[i]->y};
-  }
-  return {};
+  NodeFacts& node = facts_.node(window);
+  facts_.readBasics({&node});
+  if (!node.basic) return std::nullopt;
+  auto titled = std::ranges::find_if(own, [&](const WindowRecord& record) { return record.title == node.name; });
+  const WindowRecord* match = titled != own.end() ? &*titled : own.size() == 1 ? &own.front() : nullptr;
+  if (!match) return std::nullopt;
+  const std::optional<Rect> extents = facts_.askExtents({window}).front();
+  if (!extents) return std::nullopt;
+  // A GTK 4 (4.8) window that draws its own title bar draws a border of even width around what its
+  // extents measure, inside its frame (libadwaita windows on X11 without a compositor: extents
+  // 350x410 in a 360x420 frame, the buttons' centres 5 px right and down of where the extents put
+  // them from the frame's corner).
+  const Point border{std::max(0.0, (match->frame.width - extents->width) / 2),
+                     std::max(0.0, (match->frame.height - extents->height) / 2)};
+  return Point{match->frame.x + border.x - extents->x, match->frame.y + border.y - extents->y};
 }
 
 std::optional<std::optional<AtspiRef>> AtspiAccessibility::focusOf(const AtspiRef& application) {

@@ -35,11 +35,11 @@ class AtspiAccessibility final : public Accessibility {
  public:
   // `windowOwnerAt` answers the process of the topmost on-screen window at a point;
   // `bringToFront` activates a process's window through the window manager; `frontProcess`
-  // answers the process of the active window; `screenWindows` the top-level windows.
+  // answers the process of the active window; `screenWindows` the top-level windows, front to back.
   AtspiAccessibility(std::function<std::optional<int32_t>(Point)> windowOwnerAt,
                      std::function<bool(int32_t pid)> bringToFront,
                      std::function<std::optional<int32_t>()> frontProcess,
-                     std::function<std::vector<XWindow>()> screenWindows);
+                     std::function<std::vector<WindowRecord>()> screenWindows);
 
   // The process and accessible name of every application on the accessibility bus; the name is
   // empty when the application does not answer.
@@ -80,10 +80,11 @@ class AtspiAccessibility final : public Accessibility {
   // The windows of an application with their basics read.
   std::vector<NodeFacts*> windows(const AtspiRef& application);
   std::optional<AtspiRef> activeWindow(const AtspiRef& application);
-  // How far a GTK 4 application's extents lie from where the window server has its window: the
-  // offset between its active (else first showing) window's extents and the on-screen window of
-  // its process with the same size (and title, where several have it); none for other toolkits.
-  Point windowShift(const std::string& bus);
+  // How far the extents of a top-level window of an application that answers them relative to its
+  // window lie from where the window is on the screen: the window's own extents against the frame
+  // of the on-screen window of its process with its title (or the only one of its process).
+  // Absent when no such window is on screen or the window does not answer.
+  std::optional<Point> windowShift(const AtspiRef& window);
   // The focused element of an application: the one its focus events name while its state still
   // says so (or, for a menu, while it shows in the active pop-up: see inOpenPopUpMenu), else the one a search of its active window finds; none when no event named one and
   // the search finds none; absent when it cannot be told (it does not answer, or the element it
@@ -104,7 +105,7 @@ class AtspiAccessibility final : public Accessibility {
   std::function<std::optional<int32_t>(Point)> windowOwnerAt_;
   std::function<bool(int32_t)> bringToFront_;
   std::function<std::optional<int32_t>()> frontProcess_;
-  std::function<std::vector<XWindow>()> screenWindows_;
+  std::function<std::vector<WindowRecord>()> screenWindows_;
   std::mutex mutex_;
   FocusEvents focusEvents_;
   AtspiBus bus_;

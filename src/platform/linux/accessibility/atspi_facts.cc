@@ -24,6 +24,10 @@ constexpr size_t maxListedChildren = 20000;
 // A suspect application's probe waits this fraction of its time-out.
 constexpr int probeFraction = 10;
 
+// How far up windowOf looks for a top-level window at most (a guard against an application that
+// answers its ancestors in a cycle).
+constexpr int maxAncestors = 64;
+
 BusCall pingCall(const std::string& bus, int timeoutMs) {
   return BusCall{bus, "/", "org.freedesktop.DBus.Peer", "Ping", nullptr, "()", timeoutMs};
 }
@@ -50,21 +54,14 @@ size_t AtspiRefHash::operator()(const AtspiRef& ref) const noexcept {
 bool isNullRef(const AtspiRef& ref) { return ref.bus.empty() || ref.path.empty() || ref.path == atspiNullPath; }
 
 AtspiFacts::AtspiFacts(AtspiBus& bus, std::function<int(const std::string&)> timeoutMs,
-                       std::function<Point(const std::string&)> shiftOf)
-    : bus_(bus), timeoutMs_(std::move(timeoutMs)), shiftOf_(std::move(shiftOf)) {}
+                       std::function<std::optional<Point>(const AtspiRef&)> windowShiftOf)
+    : bus_(bus), timeoutMs_(std::move(timeoutMs)), windowShiftOf_(std::move(windowShiftOf)) {}
 
 void AtspiFacts::clear() {
   last_ = nullptr;
   nodes_.clear();
   silent_.clear();
-  shifts_.clear();
-}
-
-Point AtspiFacts::shift(const std::string& bus) {
-  if (auto known = shifts_.find(bus); known != shifts_.end()) return known->second;
-  Point shift = shiftOf_(bus);
-  shifts_[bus] = shift;
-  return shift;
+  windowShifts_.clear();
 }
 
 void AtspiFacts::forgetApplications() {
@@ -72,12 +69,45 @@ void AtspiFacts::forgetApplications() {
   suspects_.clear();
   gtk4_.clear();
   subtreeShifts_.clear();
+  windowOf_.clear();
 }
 
-Point AtspiFacts::shift(const AtspiRef& ref) {
-  Point by = shift(ref.bus);
+std::optional<AtspiRef> AtspiFacts::windowOf(const AtspiRef& ref) {
+  std::vector<AtspiRef> below;
+  std::optional<AtspiRef> window;
+  AtspiRef at = ref;
+  for (int depth = 0; depth < maxAncestors && !window; ++depth) {
+    if (auto known = windowOf_.find(at); known != windowOf_.end()) {
+      window = known->second;
+      break;
+    }
+    if (at.path == atspiRootPath) return std::nullopt;
+    NodeFacts& entry = node(at);
+    readBasics({&entry});
+    if (!entry.basic || isNullRef(entry.parent)) return std::nullopt;
+    below.push_back(at);
+    if (entry.parent.path == atspiRootPath) window = at;
+    at = entry.parent;
+  }
+  if (!window) return std::nullopt;
+  for (const AtspiRef& each : below) windowOf_.try_emplace(each, *window);
+  return window;
+}
+
+std::optional<Point> AtspiFacts::windowShift(const AtspiRef& ref) {
+  if (!gtk4(ref.bus)) return Point{};
+  const std::optional<AtspiRef> window = windowOf(ref);
+  if (!window) return std::nullopt;
+  auto known = windowShifts_.find(*window);
+  if (known == windowShifts_.end()) known = windowShifts_.emplace(*window, windowShiftOf_(*window)).first;
+  return known->second;
+}
+
+std::optional<Point> AtspiFacts::shift(const AtspiRef& ref) {
+  const std::optional<Point> by = windowShift(ref);
+  if (!by) return std::nullopt;
   if (auto found = subtreeShifts_.find(ref); found != subtreeShifts_.end()) {
-    by = Point{by.x + found->second.x, by.y + found->second.y};
+    return Point{by->x + found->second.x, by->y + found->second.y};
   }
   return by;
 }
@@ -85,6 +115,7 @@ Point AtspiFacts::shift(const AtspiRef& ref) {
 void AtspiFacts::inheritShift(const AtspiRef& child, const AtspiRef& parent) {
   auto found = subtreeShifts_.find(parent);
   if (found != subtreeShifts_.end()) subtreeShifts_.try_emplace(child, found->second);
+  if (auto window = windowOf_.find(parent); window != windowOf_.end()) windowOf_.try_emplace(child, window->second);
 }
 
 uint64_t AtspiFacts::statesOf(const std::string& bus, uint64_t states) {
@@ -300,22 +331,28 @@ void AtspiFacts::readExtents(const std::vector<NodeFacts*>& nodes) {
   std::vector<std::optional<Rect>> extents = askExtents(refs);
   for (size_t i = 0; i < todo.size(); ++i) {
     if (!extents[i]) continue;
-    const Point by = shift(todo[i]->ref);
-    todo[i]->extents = Rect{extents[i]->x + by.x, extents[i]->y + by.y, extents[i]->width, extents[i]->height};
+    const std::optional<Point> by = shift(todo[i]->ref);
+    if (!by) continue;
+    todo[i]->extents = Rect{extents[i]->x + by->x, extents[i]->y + by->y, extents[i]->width, extents[i]->height};
   }
 }
 
 void AtspiFacts::placeChildren(const NodeFacts& container) {
   if (!container.children) return;
+  // The children lie in the container's window.
+  const std::optional<Point> window = windowShift(container.ref);
+  if (!window) return;
   Point by;
   if (auto found = subtreeShifts_.find(container.ref); found != subtreeShifts_.end()) by = found->second;
-  const Point bus = shift(container.ref.bus);
   // Containers that scroll move their child on purpose.
   const bool scrolls = container.role == atspi_role::viewport || container.role == atspi_role::scrollPane;
   for (const AtspiRef& ref : *container.children) {
     NodeFacts* child = find(ref);
     if (!child || !child->extentsRead) continue;
-    const Point before = shift(ref);
+    Point before = *window;
+    if (auto found = subtreeShifts_.find(ref); found != subtreeShifts_.end()) {
+      before = Point{before.x + found->second.x, before.y + found->second.y};
+    }
     subtreeShifts_.erase(ref);
     if (!child->extents) {
       if (by.x != 0 || by.y != 0) subtreeShifts_[ref] = by;
@@ -326,11 +363,11 @@ void AtspiFacts::placeChildren(const NodeFacts& container) {
     Point placed = by;
     if (container.extents && container.children->size() == 1 && !scrolls && (child->states & atspi_state::showing) &&
         place.width == container.extents->width && place.height == container.extents->height) {
-      placed = Point{container.extents->x - answered.x - bus.x, container.extents->y - answered.y - bus.y};
+      placed = Point{container.extents->x - answered.x - window->x, container.extents->y - answered.y - window->y};
     }
     if (placed.x != 0 || placed.y != 0) subtreeShifts_[ref] = placed;
-    place.x = answered.x + bus.x + placed.x;
-    place.y = answered.y + bus.y + placed.y;
+    place.x = answered.x + window->x + placed.x;
+    place.y = answered.y + window->y + placed.y;
   }
 }
 
@@ -351,11 +388,12 @@ std::optional<Rect> AtspiFacts::visibleArea(NodeFacts& list) {
 }
 
 std::optional<AtspiRef> AtspiFacts::childAt(const AtspiRef& ref, Point point) {
-  const Point by = shift(ref);
+  const std::optional<Point> by = shift(ref);
+  if (!by) return std::nullopt;
   std::vector<BusCall> calls;
   calls.push_back(call(ref, ATSPI_DBUS_INTERFACE_COMPONENT, "GetAccessibleAtPoint", "((so))",
-                       g_variant_new("(iiu)", static_cast<gint32>(std::floor(point.x - by.x)),
-                                     static_cast<gint32>(std::floor(point.y - by.y)), atspiScreenCoordinates)));
+                       g_variant_new("(iiu)", static_cast<gint32>(std::floor(point.x - by->x)),
+                                     static_cast<gint32>(std::floor(point.y - by->y)), atspiScreenCoordinates)));
   std::vector<BusReply> replies = callAll(calls);
   if (!replies.front().value) return std::nullopt;
   return refFrom(childValue(replies.front().value.get(), 0).get());

@@ -81,10 +81,12 @@ using FactsEntries = std::unordered_map<AtspiRef, NodeFacts, AtspiRefHash>;
 
 class AtspiFacts {
  public:
-  // `timeoutMs` gives the time-out of calls to an application's bus name; `shiftOf` how far the
-  // application's extents lie from where its windows really are on the screen.
+  // `timeoutMs` gives the time-out of calls to an application's bus name; `windowShiftOf` how far
+  // the extents of a top-level window (and of all inside it) of an application whose extents are
+  // relative to its window lie from where the window really is on the screen, absent when that
+  // cannot be told.
   AtspiFacts(AtspiBus& bus, std::function<int(const std::string&)> timeoutMs,
-             std::function<Point(const std::string&)> shiftOf);
+             std::function<std::optional<Point>(const AtspiRef& window)> windowShiftOf);
 
   // Forgets every fact and which applications were silent (those that timed out stay suspect).
   void clear();
@@ -114,19 +116,24 @@ class AtspiFacts {
   // rest are left unread and marked (see NodeFacts::tooManyChildren).
   void readChildren(const std::vector<NodeFacts*>& nodes);
   void readStates(const std::vector<NodeFacts*>& nodes);
-  // Extents in screen coordinates: what the application answers, moved by its shift and by that
-  // of the subtree the element lies in (see placeChildren).
+  // Extents in screen coordinates: what the application answers, moved by the shift of its window
+  // and by that of the subtree the element lies in (see placeChildren); absent where the window
+  // cannot be placed.
   void readExtents(const std::vector<NodeFacts*>& nodes);
   // The extents the elements answer as they are, in one round of calls; absent for each that has
   // none or does not answer.
   std::vector<std::optional<Rect>> askExtents(const std::vector<AtspiRef>& refs);
-  // What to add to an application's extents to put them where its windows are on the screen (and
-  // to subtract from a screen point before asking it what is there), read once per clear. GTK 4
-  // (4.8) answers extents relative to its window whatever coordinate type is asked.
-  Point shift(const std::string& bus);
-  // What to add to an element's extents (and to subtract from a screen point before asking the
-  // element what is there): its application's shift and its subtree's.
-  Point shift(const AtspiRef& ref);
+  // What to add to an element's extents to put them where its window is on the screen (and to
+  // subtract from a screen point before asking it what is there), read once per clear for each
+  // window; none for toolkits that answer screen extents. GTK 4 (4.8) answers extents relative to
+  // its window whatever coordinate type is asked. Absent when the element's window cannot be told
+  // or placed.
+  std::optional<Point> windowShift(const AtspiRef& ref);
+  // The window's shift and that of the subtree the element lies in.
+  std::optional<Point> shift(const AtspiRef& ref);
+  // The top-level window an element lies in (itself for a window), by its ancestors; kept while
+  // the bus is. Absent for an application, and when an ancestor does not answer.
+  std::optional<AtspiRef> windowOf(const AtspiRef& ref);
   // Judges the subtree shifts of a container's measured children afresh, after their extents were
   // read, and moves their extents by them. A child takes its container's; a subtree is misplaced
   // where its root exactly fills the container that holds it as its only child, but at another
@@ -151,7 +158,7 @@ class AtspiFacts {
   // unread.
   std::optional<std::vector<AtspiRef>> visibleChildren(NodeFacts& list);
   // What an element answers is at a screen point, asked with the element's shift taken off (see
-  // shift): a child, itself or the null object; absent when it does not answer.
+  // shift): a child, itself or the null object; absent when it does not answer or cannot be placed.
   std::optional<AtspiRef> childAt(const AtspiRef& ref, Point point);
 
   // The AX role of an entry whose role facts are read.
@@ -188,8 +195,11 @@ class AtspiFacts {
 
   AtspiBus& bus_;
   std::function<int(const std::string&)> timeoutMs_;
-  std::function<Point(const std::string&)> shiftOf_;
-  std::unordered_map<std::string, Point> shifts_;
+  std::function<std::optional<Point>(const AtspiRef&)> windowShiftOf_;
+  // The shifts of the windows read since the last clear.
+  std::unordered_map<AtspiRef, std::optional<Point>, AtspiRefHash> windowShifts_;
+  // The window of each element whose window was found; kept while the bus is.
+  std::unordered_map<AtspiRef, AtspiRef, AtspiRefHash> windowOf_;
   // The elements found in a misplaced subtree, with its shift; kept while the bus is, since a
   // plain read measures an element without its ancestors.
   std::unordered_map<AtspiRef, Point, AtspiRefHash> subtreeShifts_;

@@ -16,7 +16,7 @@ constexpr size_t maxCounted = 256;
 
 }  // namespace
 
-AtspiTreeCache::AtspiTreeCache(AtspiBus& bus, AtspiFacts& facts, std::function<std::vector<XWindow>()> screenWindows)
+AtspiTreeCache::AtspiTreeCache(AtspiBus& bus, AtspiFacts& facts, std::function<std::vector<WindowRecord>()> screenWindows)
     : bus_(bus), facts_(facts), screenWindows_(std::move(screenWindows)) {}
 
 void AtspiTreeCache::take(const BusSignal& signal) {
@@ -43,8 +43,8 @@ void AtspiTreeCache::clear() {
 
 AtspiTreeCache::Stamp AtspiTreeCache::stampNow(const AtspiRef& root) {
   std::vector<WindowPlace> windows;
-  for (const XWindow& window : screenWindows_()) {
-    windows.push_back(WindowPlace{window.id, window.bounds, window.layer, window.onScreen, window.minimized});
+  for (const WindowRecord& window : screenWindows_()) {
+    windows.push_back(WindowPlace{window.id, window.frame, window.layer, window.onScreen});
   }
   // Every event sent before now is in once the signals are taken: the window list is read first,
   // so that an application answering a change of its window has told of it by then.
@@ -69,11 +69,11 @@ std::vector<AtspiTreeCache::Sentinel> AtspiTreeCache::sentinels() {
   std::vector<Sentinel> found;
   auto add = [&](const AtspiRef& ref) {
     const NodeFacts* node = facts_.find(ref);
-    if (!node || !node->extents) return;
     // As the application answers them, before the shift that places them on the screen.
-    const Point by = facts_.shift(ref);
+    const std::optional<Point> by = facts_.shift(ref);
+    if (!node || !node->extents || !by) return;
     const Rect& at = *node->extents;
-    found.push_back(Sentinel{ref, Rect{at.x - by.x, at.y - by.y, at.width, at.height}});
+    found.push_back(Sentinel{ref, Rect{at.x - by->x, at.y - by->y, at.width, at.height}});
   };
   for (NodeFacts* node : facts_.entries()) {
     if (!node->shownChildren || node->shownChildren->empty()) continue;

@@ -34,7 +34,7 @@ namespace quorl {
 class AtspiTreeCache {
  public:
   // `screenWindows` lists the window server's top-level windows, front to back.
-  AtspiTreeCache(AtspiBus& bus, AtspiFacts& facts, std::function<std::vector<XWindow>()> screenWindows);
+  AtspiTreeCache(AtspiBus& bus, AtspiFacts& facts, std::function<std::vector<WindowRecord>()> screenWindows);
 
   // Takes one signal of `changeEvents()`: its application's kept tree is stale; or the registry's
   // change of owner: every kept tree is.
@@ -52,11 +52,10 @@ class AtspiTreeCache {
  private:
   // What of a top-level window the outline of a window inside it may depend on.
   struct WindowPlace {
-    uint32_t id;
-    Rect bounds;
+    uint64_t id;
+    Rect frame;
     int64_t layer;
     bool onScreen;
-    bool minimized;
     friend bool operator==(const WindowPlace&, const WindowPlace&) = default;
   };
   // The state a read began in.
@@ -91,7 +90,7 @@ class AtspiTreeCache {
 
   AtspiBus& bus_;
   AtspiFacts& facts_;
-  std::function<std::vector<XWindow>()> screenWindows_;
+  std::function<std::vector<WindowRecord>()> screenWindows_;
   // Change events received, by bus name.
   std::unordered_map<std::string, uint64_t> events_;
   // Kept trees by bus name: one per application, its last read window.

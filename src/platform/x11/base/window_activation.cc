@@ -1,5 +1,7 @@
 #include "platform/x11/base/window_activation.h"
 
+#include "platform/x11/base/x_properties.h"
+
 namespace quorl {
 
 namespace {
@@ -31,14 +33,13 @@ void requestActivation(XConnection& connection, xcb_window_t window) {
 }
 
 xcb_window_t clientWindowAmong(XConnection& connection, const std::vector<xcb_window_t>& windows) {
-  xcb_connection_t* xcb = connection.xcb();
   const xcb_atom_t state = connection.atom("WM_STATE");
   std::vector<xcb_get_property_cookie_t> cookies;
   cookies.reserve(windows.size());
-  for (xcb_window_t window : windows) cookies.push_back(xcb_get_property(xcb, 0, window, state, state, 0, 1));
+  for (xcb_window_t window : windows) cookies.push_back(askProperty(connection, window, "WM_STATE", state, 1));
   xcb_window_t client = XCB_NONE;
   for (size_t i = 0; i < windows.size(); ++i) {
-    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(xcb, cookies[i], nullptr));
+    const XcbReply<xcb_get_property_reply_t> reply = propertyReply(connection, cookies[i]);
     if (client == XCB_NONE && reply && reply->type == state) client = windows[i];
   }
   return client;

@@ -1,13 +1,14 @@
 #include "platform/x11/base/window_list.h"
 
-#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
 
+#include "platform/x11/base/window_owner.h"
 #include "platform/x11/base/x11_screen_frames.h"
+#include "platform/x11/base/x_properties.h"
 
 // Layers, in the ordering the platform-free code expects of a window list (ordinary windows at 0,
 // what always floats above them higher, the desktop below):
@@ -30,60 +31,15 @@ constexpr int64_t notificationLayer = 25;
 constexpr int64_t popUpLayer = 101;
 constexpr int64_t dragLayer = 500;
 
-// Long enough for any title, class or state list a window carries (in 32-bit units).
-constexpr uint32_t propertyLength = 4096;
-
-std::vector<uint32_t> windowIds(const xcb_get_property_reply_t* reply) {
-  if (reply == nullptr || reply->type != XCB_ATOM_WINDOW || reply->format != 32) return {};
-  const auto* ids = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-  return {ids, ids + xcb_get_property_value_length(reply) / 4};
-}
-
-std::vector<xcb_atom_t> atoms(const xcb_get_property_reply_t* reply) {
-  if (reply == nullptr || reply->type != XCB_ATOM_ATOM || reply->format != 32) return {};
-  const auto* ids = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-  return {ids, ids + xcb_get_property_value_length(reply) / 4};
-}
-
-std::optional<uint32_t> cardinal(const xcb_get_property_reply_t* reply) {
-  if (reply == nullptr || reply->type != XCB_ATOM_CARDINAL || reply->format != 32 ||
-      xcb_get_property_value_length(reply) < 4) {
-    return std::nullopt;
-  }
-  return *static_cast<const uint32_t*>(xcb_get_property_value(reply));
-}
-
-std::string bytes(const xcb_get_property_reply_t* reply) {
-  if (reply == nullptr || reply->format != 8) return {};
-  return {static_cast<const char*>(xcb_get_property_value(reply)),
-          static_cast<size_t>(xcb_get_property_value_length(reply))};
-}
-
-// STRING properties are ISO 8859-1.
-std::string latin1ToUtf8(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      out.push_back(c);
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-      out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-    }
-  }
-  return out;
-}
-
 class Reader {
  public:
   explicit Reader(XConnection& connection) : connection_(connection), c_(connection.xcb()) {}
 
   xcb_get_property_cookie_t property(uint32_t window, std::string_view name, xcb_atom_t type) {
-    return xcb_get_property(c_, 0, window, connection_.atom(name), type, 0, propertyLength);
+    return askProperty(connection_, window, name, type);
   }
   XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_cookie_t cookie) {
-    return checked(xcb_get_property_reply(c_, cookie, nullptr));
+    return propertyReply(connection_, cookie);
   }
   XcbReply<xcb_query_tree_reply_t> reply(xcb_query_tree_cookie_t cookie) {
     return checked(xcb_query_tree_reply(c_, cookie, nullptr));
@@ -99,9 +55,6 @@ class Reader {
   }
   XcbReply<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_cookie_t cookie) {
     return checked(xcb_get_input_focus_reply(c_, cookie, nullptr));
-  }
-  XcbReply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_cookie_t cookie) {
-    return checked(xcb_res_query_client_ids_reply(c_, cookie, nullptr));
   }
 
   XConnection& connection() { return connection_; }
@@ -147,7 +100,7 @@ TopLevel readTopLevel(Reader& reader) {
 }
 
 struct Cookies {
-  xcb_get_property_cookie_t pid, netName, name, wmClass, applicationId, opacity, type, state;
+  xcb_get_property_cookie_t netName, name, wmClass, applicationId, opacity, type, state, frameExtents;
   xcb_get_window_attributes_cookie_t attributes;
   xcb_get_geometry_cookie_t geometry;
   xcb_translate_coordinates_cookie_t origin;
@@ -156,7 +109,6 @@ struct Cookies {
 Cookies ask(Reader& reader, uint32_t window) {
   const uint32_t root = reader.connection().root();
   Cookies cookies;
-  cookies.pid = reader.property(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
   cookies.netName = reader.property(window, "_NET_WM_NAME", reader.connection().atom("UTF8_STRING"));
   cookies.name = reader.property(window, "WM_NAME", XCB_GET_PROPERTY_TYPE_ANY);
   cookies.wmClass = reader.property(window, "WM_CLASS", XCB_ATOM_STRING);
@@ -164,6 +116,7 @@ Cookies ask(Reader& reader, uint32_t window) {
   cookies.opacity = reader.property(window, "_NET_WM_WINDOW_OPACITY", XCB_ATOM_CARDINAL);
   cookies.type = reader.property(window, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM);
   cookies.state = reader.property(window, "_NET_WM_STATE", XCB_ATOM_ATOM);
+  cookies.frameExtents = reader.property(window, "_GTK_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
   cookies.attributes = xcb_get_window_attributes(reader.xcb(), window);
   cookies.geometry = xcb_get_geometry(reader.xcb(), window);
   cookies.origin = xcb_translate_coordinates(reader.xcb(), window, root, 0, 0);
@@ -171,15 +124,19 @@ Cookies ask(Reader& reader, uint32_t window) {
 }
 
 std::string title(Reader& reader, const xcb_get_property_reply_t* netName, const xcb_get_property_reply_t* name) {
-  if (netName != nullptr && netName->type == reader.connection().atom("UTF8_STRING")) {
-    std::string text = bytes(netName);
-    if (!text.empty()) return text;
-  }
-  if (name == nullptr) return {};
-  if (name->type == XCB_ATOM_STRING) return latin1ToUtf8(bytes(name));
-  if (name->type == reader.connection().atom("UTF8_STRING")) return bytes(name);
-  // COMPOUND_TEXT and other encodings: not decoded.
-  return {};
+  std::string title = text(reader.connection(), netName);
+  return title.empty() ? text(reader.connection(), name) : title;
+}
+
+// A window that draws its own title bar draws its shadow inside its client area too, and says how
+// wide it is on each side (left, right, top, bottom) in _GTK_FRAME_EXTENTS (GTK 3 and 4, on a
+// compositing desktop).
+Rect insideShadow(const Rect& bounds, const xcb_get_property_reply_t* extents) {
+  const std::vector<uint32_t> side = cardinals(extents);
+  if (side.size() < 4) return bounds;
+  const double left = side[0], right = side[1], top = side[2], bottom = side[3];
+  if (left + right >= bounds.width || top + bottom >= bounds.height) return bounds;
+  return Rect{bounds.x + left, bounds.y + top, bounds.width - left - right, bounds.height - top - bottom};
 }
 
 int64_t layerOf(Reader& reader, bool overrideRedirect, const std::vector<xcb_atom_t>& types) {
@@ -206,7 +163,6 @@ bool isNormalType(Reader& reader, const std::vector<xcb_atom_t>& types) {
 std::optional<XWindow> answer(Reader& reader, uint32_t window, bool managed, Cookies& cookies) {
   XWindow out;
   out.id = window;
-  const auto pid = reader.reply(cookies.pid);
   const auto netName = reader.reply(cookies.netName);
   const auto name = reader.reply(cookies.name);
   const auto wmClass = reader.reply(cookies.wmClass);
@@ -214,12 +170,12 @@ std::optional<XWindow> answer(Reader& reader, uint32_t window, bool managed, Coo
   const auto opacity = reader.reply(cookies.opacity);
   const auto type = reader.reply(cookies.type);
   const auto state = reader.reply(cookies.state);
+  const auto frameExtents = reader.reply(cookies.frameExtents);
   const auto attributes = reader.reply(cookies.attributes);
   const auto geometry = reader.reply(cookies.geometry);
   const auto origin = reader.reply(cookies.origin);
   if (!attributes || !geometry || !origin) return std::nullopt;
 
-  if (const auto value = cardinal(pid.get()); value && *value > 0) out.pid = static_cast<int32_t>(*value);
   out.title = title(reader, netName.get(), name.get());
   const std::string classes = bytes(wmClass.get());
   const size_t split = classes.find('\0');
@@ -241,25 +197,17 @@ std::optional<XWindow> answer(Reader& reader, uint32_t window, bool managed, Coo
   out.onScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE && !out.minimized;
   out.bounds = Rect{static_cast<double>(origin->dst_x), static_cast<double>(origin->dst_y),
                     static_cast<double>(geometry->width), static_cast<double>(geometry->height)};
+  out.frame = insideShadow(out.bounds, frameExtents.get());
   return out;
 }
 
-// One X-Resource client-id query: which client (by a window of it) and what to tell of it.
-using ClientIdQuery = xcb_res_client_id_spec_t;
-
-// The process ids of windows without _NET_WM_PID, from the X server's own knowledge of its local
-// clients (X-Resource 1.2); left absent for remote clients and servers without the extension.
-void fillPidsFromServer(Reader& reader, std::vector<XWindow>& windows) {
-  if (!extensionPresent(reader.xcb(), &xcb_res_id)) return;
-  std::vector<std::pair<XWindow*, xcb_res_query_client_ids_cookie_t>> cookies;
-  for (XWindow& window : windows) {
-    if (window.pid) continue;
-    const ClientIdQuery pidOfOwner{window.id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    cookies.emplace_back(&window, xcb_res_query_client_ids(reader.xcb(), 1, &pidOfOwner));
-  }
-  for (auto& [window, cookie] : cookies) {
-    if (const auto reply = reader.reply(cookie)) window->pid = localClientPid(*reply);
-  }
+// The owners of the windows, by the one rule (see window_owner.h).
+void fillOwners(XConnection& connection, std::vector<XWindow>& windows) {
+  std::vector<xcb_window_t> ids;
+  ids.reserve(windows.size());
+  for (const XWindow& window : windows) ids.push_back(window.id);
+  const std::vector<std::optional<int32_t>> owners = windowOwners(connection, ids);
+  for (size_t i = 0; i < windows.size(); ++i) windows[i].pid = owners[i];
 }
 
 struct Candidate {
@@ -308,26 +256,22 @@ std::vector<Candidate> candidates(Reader& reader, const TopLevel& top) {
   return list;
 }
 
+// The window as the layer every Linux backend shares knows it.
+WindowRecord windowRecord(const XWindow& window) {
+  WindowType type = WindowType::other;
+  if (window.normal) type = WindowType::application;
+  else if (window.layer >= popUpLayer) type = WindowType::popUp;
+  return WindowRecord{.id = window.id,
+                      .pid = window.pid,
+                      .appId = window.applicationId.value_or(window.wmClass),
+                      .title = window.title,
+                      .frame = window.frame,
+                      .layer = window.layer,
+                      .onScreen = window.onScreen,
+                      .type = type};
+}
+
 }  // namespace
-
-std::optional<int32_t> localClientPid(const xcb_res_query_client_ids_reply_t& reply) {
-  for (auto ids = xcb_res_query_client_ids_ids_iterator(&reply); ids.rem > 0; xcb_res_client_id_value_next(&ids)) {
-    if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
-        xcb_res_client_id_value_value_length(ids.data) >= 1) {
-      return static_cast<int32_t>(*xcb_res_client_id_value_value(ids.data));
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<int32_t> resourceClientPid(xcb_connection_t* connection, uint32_t resource) {
-  if (!extensionPresent(connection, &xcb_res_id)) return std::nullopt;
-  const xcb_res_client_id_spec_t query{resource, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-  XcbReply<xcb_res_query_client_ids_reply_t> reply(
-      xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &query), nullptr));
-  if (!reply) return std::nullopt;
-  return localClientPid(*reply);
-}
 
 std::vector<XWindow> listWindows(XConnection& connection) {
   Reader reader(connection);
@@ -341,8 +285,14 @@ std::vector<XWindow> listWindows(XConnection& connection) {
   for (size_t i = 0; i < list.size(); ++i) {
     if (auto window = answer(reader, list[i].window, list[i].managed, cookies[i])) windows.push_back(std::move(*window));
   }
-  fillPidsFromServer(reader, windows);
+  fillOwners(connection, windows);
   return windows;
+}
+
+std::vector<WindowRecord> windowRecords(XConnection& connection) {
+  std::vector<WindowRecord> records;
+  for (const XWindow& window : listWindows(connection)) records.push_back(windowRecord(window));
+  return records;
 }
 
 std::optional<int32_t> windowOwnerAt(XConnection& connection, Point point) {

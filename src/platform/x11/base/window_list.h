@@ -7,8 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include <xcb/res.h>
-
 #include "platform/coordinates.h"
 #include "platform/linux/base/window_record.h"
 #include "platform/x11/base/x_connection.h"
@@ -20,12 +18,9 @@ namespace quorl {
 // among the root's children. Empty when the display cannot be read.
 std::vector<XWindow> listWindows(XConnection& connection);
 
-// The process of the local client an X-Resource client-id reply names; absent when it names none.
-std::optional<int32_t> localClientPid(const xcb_res_query_client_ids_reply_t& reply);
-
-// The process of the local client that made a resource (a window, or any id of its client), as
-// the server knows it (X-Resource); absent when the server cannot tell.
-std::optional<int32_t> resourceClientPid(xcb_connection_t* connection, uint32_t resource);
+// All top-level windows as listWindows has them, as the layer every Linux backend shares knows
+// windows.
+std::vector<WindowRecord> windowRecords(XConnection& connection);
 
 // The process of the topmost on-screen window at a point; absent when no window there says.
 std::optional<int32_t> windowOwnerAt(XConnection& connection, Point point);

@@ -4,7 +4,7 @@
 #include <xcb/xtest.h>
 
 #include "platform/x11/base/x_connection.h"
-#include "platform/x11/input/xkb_round_trip.h"
+#include "platform/x11/base/round_trip.h"
 
 namespace quorl {
 
@@ -19,7 +19,7 @@ std::optional<uint16_t> directPressDevice(xcb_connection_t* connection) {
   return pointer->deviceid;
 }
 
-void pressDirectly(xcb_connection_t* connection, uint16_t device, uint8_t button,
+void pressDirectly(xcb_connection_t* connection, HeldInput& held, uint16_t device, uint8_t button,
                    const std::vector<xcb_window_t>& path) {
   const uint32_t mask = XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS;
   const uint32_t anyModifier = XCB_INPUT_MODIFIER_MASK_ANY;
@@ -32,7 +32,7 @@ void pressDirectly(xcb_connection_t* connection, uint16_t device, uint8_t button
                                                                    XCB_INPUT_GRAB_MODE_22_ASYNC, 0, &mask, &anyModifier)
                                       .sequence);
   }
-  xcb_test_fake_input(connection, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  held.button(button, true);
   // One grab of ours catches the press per level; each given back lets it on to the next.
   for (size_t level = 0; level < path.size(); ++level) {
     xcb_input_xi_allow_events(connection, XCB_CURRENT_TIME, device, XCB_INPUT_EVENT_MODE_REPLAY_DEVICE, 0, XCB_NONE);

@@ -23,16 +23,18 @@
 #include <optional>
 #include <vector>
 
+#include "platform/x11/input/held_input.h"
+
 namespace quorl {
 
 // The master pointer that XTest's pointer events come from, with XInput 2 announced on the
 // connection; absent when the server has no XInput 2.
 std::optional<uint16_t> directPressDevice(xcb_connection_t* connection);
 
-// Presses `button` where the pointer is, passing the passive grabs on `path` (the windows the
-// press meets, from the root down to the deepest window under the pointer). Call with the
-// server held; the grabs of this process are gone before it returns.
-void pressDirectly(xcb_connection_t* connection, uint16_t device, uint8_t button,
+// Presses `button` where the pointer is (held in `held` until released), passing the passive
+// grabs on `path` (the windows the press meets, from the root down to the deepest window under
+// the pointer). Call with the server held; the grabs of this process are gone before it returns.
+void pressDirectly(xcb_connection_t* connection, HeldInput& held, uint16_t device, uint8_t button,
                    const std::vector<xcb_window_t>& path);
 
 }  // namespace quorl

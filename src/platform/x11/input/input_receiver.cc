@@ -1,25 +1,14 @@
 #include "platform/x11/input/input_receiver.h"
 
-
 #include <algorithm>
 #include <vector>
 
-#include "platform/x11/base/window_list.h"
+#include "platform/x11/base/window_owner.h"
+#include "platform/x11/base/x_properties.h"
 
 namespace quorl {
 
 namespace {
-
-// The process of the client that made a window: the X server's own record of its local clients
-// (X-Resource), else the window's _NET_WM_PID.
-std::optional<int32_t> ownerPid(XConnection& connection, xcb_window_t window) {
-  xcb_connection_t* xcb = connection.xcb();
-  if (std::optional<int32_t> pid = resourceClientPid(xcb, window)) return pid;
-  XcbReply<xcb_get_property_reply_t> property(xcb_get_property_reply(
-      xcb, xcb_get_property(xcb, 0, window, connection.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
-  if (!property || xcb_get_property_value_length(property.get()) < 4) return std::nullopt;
-  return static_cast<int32_t>(*static_cast<const uint32_t*>(xcb_get_property_value(property.get())));
-}
 
 // The windows at a point of the root, from a child of the root down to the deepest one. Found
 // afresh window by window (TranslateCoordinates answers the child at a point from the windows as
@@ -55,15 +44,12 @@ xcb_window_t windowUnderPointer(XConnection& connection) {
 // Whether a window says it is a menu or a combo box's list: the pop-ups that grab the keyboard
 // and the pointer for their application while they show. Tooltips and notifications grab nothing.
 bool isMenu(XConnection& connection, xcb_window_t window) {
-  xcb_connection_t* xcb = connection.xcb();
-  XcbReply<xcb_get_property_reply_t> type(xcb_get_property_reply(
-      xcb, xcb_get_property(xcb, 0, window, connection.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 0, 16), nullptr));
-  if (!type) return false;
-  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(type.get()));
-  const int count = xcb_get_property_value_length(type.get()) / static_cast<int>(sizeof(xcb_atom_t));
+  const XcbReply<xcb_get_property_reply_t> reply =
+      propertyReply(connection, askProperty(connection, window, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, 16));
+  const std::vector<xcb_atom_t> types = atoms(reply.get());
   for (const char* menu : {"_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
                            "_NET_WM_WINDOW_TYPE_MENU", "_NET_WM_WINDOW_TYPE_COMBO"}) {
-    if (std::find(atoms, atoms + count, connection.atom(menu)) != atoms + count) return true;
+    if (std::find(types.begin(), types.end(), connection.atom(menu)) != types.end()) return true;
   }
   return false;
 }
@@ -97,7 +83,7 @@ std::optional<InputReceiver> popupOwner(XConnection& connection) {
         !isMenu(connection, *window)) {
       continue;
     }
-    return InputReceiver{ownerPid(connection, *window)};
+    return InputReceiver{windowOwner(connection, *window)};
   }
   return std::nullopt;
 }
@@ -141,7 +127,7 @@ InputReceiver keyboardReceiver(XConnection& connection) {
   if (std::optional<InputReceiver> holder = grabHolder(connection, keyboardGrabStatus(connection.xcb(), window))) {
     return *holder;
   }
-  return InputReceiver{ownerPid(connection, window)};
+  return InputReceiver{windowOwner(connection, window)};
 }
 
 std::vector<xcb_window_t> windowsUnderPointer(XConnection& connection) {
@@ -165,7 +151,7 @@ InputReceiver pointerReceiver(XConnection& connection, const std::vector<xcb_win
   const uint8_t status = reply ? reply->status : uint8_t{XCB_GRAB_STATUS_NOT_VIEWABLE};
   if (status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_pointer(xcb, XCB_CURRENT_TIME);
   if (std::optional<InputReceiver> holder = grabHolder(connection, status)) return *holder;
-  return InputReceiver{ownerPid(connection, window)};
+  return InputReceiver{windowOwner(connection, window)};
 }
 
 bool focusWithin(XConnection& connection, const std::vector<xcb_window_t>& windows) {
@@ -184,7 +170,7 @@ bool focusWithin(XConnection& connection, const std::vector<xcb_window_t>& windo
 }
 
 InputReceiver dropReceiver(XConnection& connection, int16_t x, int16_t y) {
-  return InputReceiver{ownerPid(connection, windowAt(connection, x, y))};
+  return InputReceiver{windowOwner(connection, windowAt(connection, x, y))};
 }
 
 std::vector<xcb_window_t> keyPath(XConnection& connection) {

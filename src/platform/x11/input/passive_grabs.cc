@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "platform/x11/base/window_list.h"
+#include "platform/x11/base/window_owner.h"
 
 namespace quorl {
 

@@ -14,8 +14,8 @@
 #include "platform/x11/base/x_connection.h"
 #include "platform/x11/input/direct_press.h"
 #include "platform/x11/input/input_receiver.h"
+#include "platform/x11/base/round_trip.h"
 #include "platform/x11/input/passive_grabs.h"
-#include "platform/x11/input/xkb_round_trip.h"
 
 namespace quorl {
 
@@ -48,8 +48,6 @@ Delivery outcome(bool created) {
   return Delivery{created ? Delivery::Outcome::posted : Delivery::Outcome::notCreated, std::nullopt};
 }
 
-uint32_t buttonBit(uint8_t button) { return uint32_t{1} << button; }
-
 // How long a press waits at most for the window manager to focus its window: a window that does
 // not take the focus gets the press the usual way after this.
 constexpr int focusPolls = 100;
@@ -63,7 +61,8 @@ X11Input::X11Input(XConnection* connection) : connection_(connection) {
   xcb_connection_t* xcb = connection_->xcb();
   xtest_ = extensionPresent(xcb, &xcb_test_id);
   screensaver_ = extensionPresent(xcb, &xcb_screensaver_id);
-  keyboard_ = XkbKeyboard::open(xcb, connection_->name());
+  held_ = std::make_unique<HeldInput>(xcb);
+  keyboard_ = XkbKeyboard::open(xcb, connection_->name(), *held_);
   directPressDevice_ = directPressDevice(xcb);
 }
 
@@ -101,7 +100,7 @@ Delivery X11Input::deliver(const InputEvent& event, const Receivers* receivers) 
     const int16_t y = coordinate(mouse->position.y);
     // Moves press nothing; the release of a click goes where its press went.
     const bool dropping = receivers != nullptr && (mouse->type == MouseEvent::Type::dragged ||
-                          (mouse->type == MouseEvent::Type::up && (pressedButtons_ & buttonBit(leftButton)) && dragging_));
+                          (mouse->type == MouseEvent::Type::up && held_->buttonDown(leftButton) && dragging_));
     if (mouse->type != MouseEvent::Type::down && !dropping) {
       dragging_ = false;
       return outcome(postMouse(*mouse));
@@ -119,7 +118,7 @@ Delivery X11Input::deliver(const InputEvent& event, const Receivers* receivers) 
           xcb_test_fake_input(xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, connection_->root(), dragOrigin_.first,
                               dragOrigin_.second, 0);
         }
-        if ((pressedButtons_ & buttonBit(leftButton)) != 0) fakeButton(leftButton, false);
+        if (held_->buttonDown(leftButton)) held_->button(leftButton, false);
         sync();
         return *refused;
       }
@@ -144,8 +143,7 @@ Delivery X11Input::deliver(const InputEvent& event, const Receivers* receivers) 
         if (std::optional<Delivery> refused = grabbedElsewhere(path, button)) return *refused;
         if (directPressDevice_ && !underPointer.empty()) {
           if (focusWithin(*connection_, underPointer)) {
-            pressDirectly(xcb, *directPressDevice_, button, path);
-            pressedButtons_ |= buttonBit(button);
+            pressDirectly(xcb, *held_, *directPressDevice_, button, path);
             return outcome(true);
           }
           if (!focusAsked && receivers != nullptr) unfocused = clientWindowAmong(*connection_, underPointer);
@@ -155,8 +153,7 @@ Delivery X11Input::deliver(const InputEvent& event, const Receivers* receivers) 
         // Only the root's grabs are passed then: the window manager's are below it.
         if (unfocused == XCB_NONE) {
           if (!directPressDevice_) return outcome(postMouse(*mouse));
-          pressDirectly(xcb, *directPressDevice_, button, {connection_->root()});
-          pressedButtons_ |= buttonBit(button);
+          pressDirectly(xcb, *held_, *directPressDevice_, button, {connection_->root()});
           return outcome(true);
         }
       }
@@ -199,26 +196,17 @@ void X11Input::awaitFocus(xcb_window_t client, const std::vector<xcb_window_t>& 
   }
 }
 
+bool X11Input::awaitHandled(double seconds) {
+  return keyboard_ && keyboard_->awaitReader(std::chrono::milliseconds(std::lround(seconds * 1000)));
+}
+
 void X11Input::releaseAll() {
   if (connection_ == nullptr || released_.exchange(true)) return;
   if (keyboard_) keyboard_->releaseAll();
   if (!xtest_) return;
   std::lock_guard guard(pointerLock_);
-  const uint32_t pressed = pressedButtons_.exchange(0);
-  for (uint8_t button = leftButton; button <= rightButton; ++button) {
-    if ((pressed & buttonBit(button)) != 0) fakeButton(button, false);
-  }
+  held_->releaseAll();
   sync();
-}
-
-void X11Input::fakeButton(uint8_t button, bool down) {
-  xcb_test_fake_input(connection_->xcb(), down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME,
-                      XCB_NONE, 0, 0, 0);
-  if (down) {
-    pressedButtons_ |= buttonBit(button);
-  } else {
-    pressedButtons_ &= ~buttonBit(button);
-  }
 }
 
 void X11Input::sync() {
@@ -233,7 +221,7 @@ bool X11Input::postMouse(const MouseEvent& event) {
   xcb_test_fake_input(xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, connection_->root(), coordinate(event.position.x),
                       coordinate(event.position.y), 0);
   if (event.type == MouseEvent::Type::down || event.type == MouseEvent::Type::up) {
-    fakeButton(event.button == MouseButton::left ? leftButton : rightButton, event.type == MouseEvent::Type::down);
+    held_->button(event.button == MouseButton::left ? leftButton : rightButton, event.type == MouseEvent::Type::down);
   }
   sync();
   return true;
@@ -243,11 +231,11 @@ void X11Input::clickButton(uint8_t button, int32_t count, const std::vector<xcb_
   xcb_connection_t* xcb = connection_->xcb();
   for (int32_t i = 0; i < count; ++i) {
     if (directPressDevice_) {
-      pressDirectly(xcb, *directPressDevice_, button, path);
+      pressDirectly(xcb, *held_, *directPressDevice_, button, path);
     } else {
-      xcb_test_fake_input(xcb, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+      held_->button(button, true);
     }
-    xcb_test_fake_input(xcb, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    held_->button(button, false);
   }
 }
 

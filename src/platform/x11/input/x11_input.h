@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/x11/input/held_input.h"
 #include "platform/x11/input/xkb_keyboard.h"
 
 namespace quorl {
@@ -28,6 +29,7 @@ class X11Input final : public Input {
 
   bool post(const InputEvent& event) override;
   Delivery postFor(const InputEvent& event, const Receivers& receivers) override;
+  bool awaitHandled(double seconds) override;
   void releaseAll() override;
   std::optional<Point> pointerLocation() override;
   double secondsSinceLastInput() override;
@@ -55,7 +57,6 @@ class X11Input final : public Input {
   // The windows whose passive grabs a press meets where the pointer is: the root, then
   // `underPointer` (from a child of the root down).
   std::vector<xcb_window_t> pressPath(const std::vector<xcb_window_t>& underPointer) const;
-  void fakeButton(uint8_t button, bool down);
   void sync();
 
   XConnection* connection_;
@@ -64,8 +65,8 @@ class X11Input final : public Input {
   std::unique_ptr<XkbKeyboard> keyboard_;
   // The pointer device for presses past other clients' passive grabs; absent without XInput 2.
   std::optional<uint16_t> directPressDevice_;
-  // The buttons this process holds down, one bit per button number.
-  std::atomic<uint32_t> pressedButtons_ = 0;
+  // The keys and buttons this process holds down.
+  std::unique_ptr<HeldInput> held_;
   // The left button went down and the pointer moved since: its release is a drop.
   bool dragging_ = false;
   // Where the last press went, checked: a drag stopped short is let go there.

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/x11/base/x_connection.h"
-#include "platform/x11/input/xkb_round_trip.h"
+#include "platform/x11/base/round_trip.h"
 
 namespace quorl {
 

@@ -8,9 +8,9 @@
 #include <array>
 
 #include "platform/linux/input/xkb_key_positions.h"
+#include "platform/x11/base/round_trip.h"
 #include "platform/x11/base/x_connection.h"
 #include "platform/x11/input/input_receiver.h"
-#include "platform/x11/input/xkb_round_trip.h"
 #include "text/utf8.h"
 
 namespace quorl {
@@ -53,7 +53,8 @@ constexpr Delivery posted{Delivery::Outcome::posted, std::nullopt};
 
 }  // namespace
 
-std::unique_ptr<XkbKeyboard> XkbKeyboard::open(xcb_connection_t* connection, const std::string& displayName) {
+std::unique_ptr<XkbKeyboard> XkbKeyboard::open(xcb_connection_t* connection, const std::string& displayName,
+                                               HeldInput& held) {
   if (!extensionPresent(connection, &xcb_test_id)) return nullptr;
   if (!xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
                                    XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr)) {
@@ -61,11 +62,12 @@ std::unique_ptr<XkbKeyboard> XkbKeyboard::open(xcb_connection_t* connection, con
   }
   const int32_t deviceId = xkb_x11_get_core_keyboard_device_id(connection);
   if (deviceId < 0) return nullptr;
-  return std::unique_ptr<XkbKeyboard>(new XkbKeyboard(connection, deviceId, FocusPing::open(displayName)));
+  return std::unique_ptr<XkbKeyboard>(new XkbKeyboard(connection, deviceId, held, FocusPing::open(displayName)));
 }
 
-XkbKeyboard::XkbKeyboard(xcb_connection_t* connection, int32_t deviceId, std::unique_ptr<FocusPing> ping)
-    : connection_(connection), deviceId_(deviceId), spareKeys_(connection, deviceId), ping_(std::move(ping)) {
+XkbKeyboard::XkbKeyboard(xcb_connection_t* connection, int32_t deviceId, HeldInput& held,
+                         std::unique_ptr<FocusPing> ping)
+    : connection_(connection), deviceId_(deviceId), held_(held), spareKeys_(connection, deviceId), ping_(std::move(ping)) {
   restorer_ = std::thread([this] { restoreWhenIdle(); });
 }
 
@@ -83,13 +85,24 @@ void XkbKeyboard::releaseAll() {
   // Keys typed just before the end still need their spare keys until they are read, but the end
   // does not wait long for it: every wait for the reader, other threads' too, ends soon.
   if (ping_) ping_->endWaitsBy(steady_clock::now() + endReaderWait);
+  {
+    // A held key is let go before any wait: it would repeat meanwhile.
+    std::lock_guard guard(lock_);
+    released_ = true;
+    letGoOfHeldKeys();
+    roundTrip(connection_);
+  }
   if (!spareKeys_.empty()) awaitReader(endReaderWait);
   std::lock_guard guard(lock_);
-  released_ = true;
-  for (const xkb_keycode_t key : heldModifiers_) fakeKey(key, false);
-  heldModifiers_.clear();
   spareKeys_.restore();
   roundTrip(connection_);
+}
+
+void XkbKeyboard::letGoOfHeldKeys() {
+  if (heldKey_) held_.key(static_cast<xcb_keycode_t>(*heldKey_), false);
+  heldKey_.reset();
+  for (const xkb_keycode_t modifier : heldModifiers_) held_.key(static_cast<xcb_keycode_t>(modifier), false);
+  heldModifiers_.clear();
 }
 
 uint16_t XkbKeyboard::coreModifiers(xkb_mod_mask_t held) const {
@@ -153,18 +166,24 @@ Delivery XkbKeyboard::press(bool down, uint16_t keyCode, uint64_t flags, const K
     hold.emplace(connection_);
     if (std::optional<Delivery> refused = gate(keysDown)) return *refused;
     // Modifier keys held for an earlier press that this one does not want are let go first.
-    for (const xkb_keycode_t held : heldModifiers_) {
-      if (std::find(modifiers.begin(), modifiers.end(), held) == modifiers.end()) fakeKey(held, false);
+    for (const xkb_keycode_t heldModifier : heldModifiers_) {
+      if (std::find(modifiers.begin(), modifiers.end(), heldModifier) == modifiers.end()) {
+        held_.key(static_cast<xcb_keycode_t>(heldModifier), false);
+      }
     }
     for (const xkb_keycode_t modifier : modifiers) {
-      if (std::find(heldModifiers_.begin(), heldModifiers_.end(), modifier) == heldModifiers_.end()) fakeKey(modifier, true);
+      if (std::find(heldModifiers_.begin(), heldModifiers_.end(), modifier) == heldModifiers_.end()) {
+        held_.key(static_cast<xcb_keycode_t>(modifier), true);
+      }
     }
     heldModifiers_ = modifiers;
-    fakeKey(*key, true);
+    if (heldKey_ && *heldKey_ != *key) held_.key(static_cast<xcb_keycode_t>(*heldKey_), false);
+    held_.key(static_cast<xcb_keycode_t>(*key), true);
+    heldKey_ = *key;
   } else {
-    fakeKey(*key, false);
-    for (const xkb_keycode_t held : heldModifiers_) fakeKey(held, false);
-    heldModifiers_.clear();
+    if (heldKey_ == *key) heldKey_.reset();
+    held_.key(static_cast<xcb_keycode_t>(*key), false);
+    letGoOfHeldKeys();
   }
   roundTrip(connection_);
   return posted;
@@ -192,12 +211,17 @@ Delivery XkbKeyboard::type(std::string_view text, const KeyGate& gate) {
     for (const char32_t character : missing) {
       if (!typable().contains(character)) return notCreated;
     }
-    // The keys just bound must not be given back while the lock is let go for the wait.
-    restoreAt_ = bound + restoreDelay;
-    restoreSignal_.notify_all();
+    // The keys just bound must not be given back while the lock is let go for the wait, however
+    // long it takes: a wait for the ping lock behind the restorer's own ping outlasted the delay
+    // (Qt 5 and 6, which answer late while they reload the keymap), and the restorer then cleared
+    // the keys before they were typed.
+    keepBound_ = true;
     guard.unlock();
     if (!awaitReader(keymapSettle)) std::this_thread::sleep_until(bound + keymapSettle);
     guard.lock();
+    keepBound_ = false;
+    restoreAt_ = steady_clock::now() + restoreDelay;
+    restoreSignal_.notify_all();
     // A new layout may have come meanwhile.
     if (!refresh()) return notCreated;
     for (const char32_t character : characters) {
@@ -218,6 +242,9 @@ Delivery XkbKeyboard::type(std::string_view text, const KeyGate& gate) {
   }
   ServerHold hold(connection_);
   if (std::optional<Delivery> refused = gate(keysDown)) return *refused;
+  // Another client may have changed the keys since they were read (another helper, a layout
+  // switch): then they would type something else, or nothing.
+  if (CoreKeyMapping::read(connection_) != coreMapping_) return notCreated;
   for (const char32_t character : characters) {
     const KeyChord& chord = typable().at(character);
     for (const ChordModifier& modifier : chord.modifiers) fakeKey(modifier.key, true);
@@ -263,7 +290,7 @@ void XkbKeyboard::restoreWhenIdle() {
       awaitReader(readerWait);
       guard.lock();
       // Typing came meanwhile: its own delay starts over.
-      if (restoreAt_ || stopping_) continue;
+      if (restoreAt_ || stopping_ || keepBound_) continue;
       // Keys of a layout set meanwhile are not ours to clear.
       if (std::optional<CoreKeyMapping> mapping = CoreKeyMapping::read(connection_)) spareKeys_.forgetReplaced(*mapping);
       spareKeys_.restore();

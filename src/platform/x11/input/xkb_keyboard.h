@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/x11/input/held_input.h"
 #include "platform/x11/input/passive_grabs.h"
 #include "platform/x11/input/xkb_focus_ping.h"
 #include "platform/x11/input/xkb_keymap.h"
@@ -37,7 +38,9 @@ using KeyGate = std::function<std::optional<Delivery>(std::span<const KeyDown> k
 class XkbKeyboard {
  public:
   // Null when the server lacks the XKB or XTest extension.
-  static std::unique_ptr<XkbKeyboard> open(xcb_connection_t* connection, const std::string& displayName);
+  // Keys that stay down across a return (a key press's key and modifiers) are held through `held`.
+  static std::unique_ptr<XkbKeyboard> open(xcb_connection_t* connection, const std::string& displayName,
+                                           HeldInput& held);
   ~XkbKeyboard();
   XkbKeyboard(const XkbKeyboard&) = delete;
   XkbKeyboard& operator=(const XkbKeyboard&) = delete;
@@ -54,22 +57,25 @@ class XkbKeyboard {
   // Lets go of the modifier keys still held and gives back the spare keys; presses and types
   // nothing afterwards. For the end of the process.
   void releaseAll();
+  // Waits until the focused application has read the events sent so far, at most `timeout`;
+  // false when it did not say so (no application to ask, or no answer in time).
+  bool awaitReader(std::chrono::milliseconds timeout);
   // What the key position types with no modifier on the current layout.
   std::optional<std::string> keyCharacter(uint16_t keyCode);
 
  private:
-  XkbKeyboard(xcb_connection_t* connection, int32_t deviceId, std::unique_ptr<FocusPing> ping);
+  XkbKeyboard(xcb_connection_t* connection, int32_t deviceId, HeldInput& held, std::unique_ptr<FocusPing> ping);
 
   // Reads the layout again when the server's mapping changed, and the lock modifiers and
   // group; false when the server does not answer. Called with lock_ held.
   bool refresh();
   const std::unordered_map<char32_t, KeyChord>& typable();
+  // Keys of typed text, pressed and released in one burst: never held across a return.
   void fakeKey(xkb_keycode_t key, bool down);
+  // Lets go of the key and modifier keys of a press; called with lock_ held.
+  void letGoOfHeldKeys();
   // The core modifier mask of the locked modifiers with `held`, an XKB modifier mask.
   uint16_t coreModifiers(xkb_mod_mask_t held) const;
-  // Waits until the focused application has read the events sent so far, at most `timeout`;
-  // false when it did not say so (no application to ask, or no answer in time).
-  bool awaitReader(std::chrono::milliseconds timeout);
   // Gives the spare keys back once no text has been typed for a while.
   void restoreWhenIdle();
 
@@ -82,12 +88,16 @@ class XkbKeyboard {
   XkbLockState lockState_;
   // The typable characters of keymap_ in lockState_, worked out on first use.
   std::optional<std::unordered_map<char32_t, KeyChord>> typable_;
+  HeldInput& held_;
   std::vector<xkb_keycode_t> heldModifiers_;
+  std::optional<xkb_keycode_t> heldKey_;
   SpareKeys spareKeys_;
   std::mutex pingLock_;
   std::unique_ptr<FocusPing> ping_;
   std::condition_variable restoreSignal_;
   std::optional<std::chrono::steady_clock::time_point> restoreAt_;
+  // Set while type() waits between binding keys and typing them: the restorer leaves them bound.
+  bool keepBound_ = false;
   bool stopping_ = false;
   // Set by releaseAll: nothing is pressed any more.
   bool released_ = false;

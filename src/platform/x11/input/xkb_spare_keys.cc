@@ -1,18 +1,14 @@
 #include "platform/x11/input/xkb_spare_keys.h"
 
-#include <signal.h>
-#include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <cstring>
-#include <cerrno>
-#include <charconv>
 #include <set>
-#include <string>
 #include <string_view>
 
 #include "platform/x11/base/x_connection.h"
+#include "platform/x11/input/input_receiver.h"
 #include "platform/x11/input/xkb_protocol.h"
 
 namespace quorl {
@@ -21,66 +17,24 @@ namespace {
 
 constexpr std::string_view markPrefix = "_QUORL_SPARE_KEYS_";
 
-xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name) {
-  XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr));
-  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-// The process a mark names, when the name is a mark.
-std::optional<pid_t> markOwner(std::string_view name) {
-  if (!name.starts_with(markPrefix)) return std::nullopt;
-  name.remove_prefix(markPrefix.size());
-  pid_t pid = 0;
-  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-  if (error != std::errc() || end != name.data() + name.size() || pid <= 0) return std::nullopt;
-  return pid;
-}
-
-bool running(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
-
 }  // namespace
 
-SpareKeys::SpareKeys(xcb_connection_t* connection, int32_t deviceId) : connection_(connection), deviceId_(deviceId) {
+SpareKeys::SpareKeys(xcb_connection_t* connection, int32_t deviceId)
+    : connection_(connection), deviceId_(deviceId), mark_(connection, markPrefix) {
   reclaimLeftovers();
-  markAtom_ = internAtom(connection_, std::string(markPrefix) + std::to_string(getpid()));
 }
 
-xcb_window_t SpareKeys::root() const { return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root; }
-
 void SpareKeys::mark() {
-  if (markAtom_ == XCB_ATOM_NONE) return;
-  if (bound_.empty()) {
-    xcb_delete_property(connection_, root(), markAtom_);
-    return;
-  }
   std::vector<uint32_t> keys;
   for (const BoundKey& bound : bound_) keys.push_back(bound.key);
-  xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root(), markAtom_, XCB_ATOM_CARDINAL, 32,
-                      static_cast<uint32_t>(keys.size()), keys.data());
+  mark_.set(keys);
 }
 
 void SpareKeys::reclaimLeftovers() {
-  XcbReply<xcb_list_properties_reply_t> properties(
-      xcb_list_properties_reply(connection_, xcb_list_properties(connection_, root()), nullptr));
-  if (!properties) return;
-  const xcb_atom_t* atoms = xcb_list_properties_atoms(properties.get());
-  const int count = xcb_list_properties_atoms_length(properties.get());
-  std::vector<xcb_get_atom_name_cookie_t> names;
-  for (int i = 0; i < count; ++i) names.push_back(xcb_get_atom_name(connection_, atoms[i]));
-  for (int i = 0; i < count; ++i) {
-    XcbReply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(connection_, names[i], nullptr));
-    if (!name) continue;
-    const std::optional<pid_t> owner =
-        markOwner(std::string_view(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get())));
-    if (!owner || running(*owner)) continue;
-    XcbReply<xcb_get_property_reply_t> marked(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 1, root(), atoms[i], XCB_ATOM_CARDINAL, 0, 256), nullptr));
-    if (!marked || marked->format != 32) continue;
-    const auto* keys = static_cast<const uint32_t*>(xcb_get_property_value(marked.get()));
+  for (const std::vector<uint32_t>& keys : takeLeftoverMarks(connection_, markPrefix)) {
     std::vector<BoundKey> cleared;
-    for (int k = 0; k < xcb_get_property_value_length(marked.get()) / 4; ++k) {
-      cleared.push_back(BoundKey{static_cast<xkb_keycode_t>(keys[k]), {XKB_KEY_NoSymbol, XKB_KEY_NoSymbol}, 0});
+    for (const uint32_t key : keys) {
+      cleared.push_back(BoundKey{static_cast<xkb_keycode_t>(key), {XKB_KEY_NoSymbol, XKB_KEY_NoSymbol}, 0});
     }
     send(cleared);
   }
@@ -183,6 +137,9 @@ bool SpareKeys::send(const std::vector<BoundKey>& keys) {
       keys.begin(), keys.end(), [](const BoundKey& a, const BoundKey& b) { return a.key < b.key; });
   const auto first = static_cast<xcb_keycode_t>(lowest->key);
   const auto count = static_cast<uint8_t>(highest->key - lowest->key + 1);
+  // The keys are read and written back with the server held: another client (another helper on
+  // this display) changing keys in between would otherwise be undone.
+  ServerHold hold(connection_);
   // XKB sets the symbols of a range of keys: the keys between ours are sent back as they are.
   const auto device = static_cast<xcb_xkb_device_spec_t>(deviceId_);
   XcbReply<xcb_xkb_get_map_reply_t> current(xcb_xkb_get_map_reply(
@@ -202,6 +159,9 @@ bool SpareKeys::send(const std::vector<BoundKey>& keys) {
     if (ours == keys.end()) {
       values.insert(values.end(), read, read + length);
       totalSyms += map.nSyms;
+    } else if (map.nSyms != 0 && !isBound(ours->key) && ours->keysyms[0] != XKB_KEY_NoSymbol) {
+      // Another client bound the key since the keymap was read: it is not free any more.
+      return false;
     } else if (ours->keysyms[0] == XKB_KEY_NoSymbol) {
       const xcb_xkb_key_sym_map_t empty{};
       const auto* bytes = reinterpret_cast<const uint8_t*>(&empty);

@@ -9,7 +9,7 @@
 // each, measured under Xvfb), and the spare keys are scattered, which the core request (one
 // range of keys) would turn into a change per key.
 //
-// The keys bound are marked on the root window (the property _QUORL_SPARE_KEYS_<pid>, the
+// The keys bound are marked on the root window (the process mark _QUORL_SPARE_KEYS_<pid>, the
 // keycodes), so that what a process killed before it could give back is given back by the next
 // one to start.
 
@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/x11/input/process_marks.h"
 #include "platform/x11/input/xkb_keymap.h"
 
 namespace quorl {
@@ -61,13 +62,11 @@ class SpareKeys {
   void mark();
   void reclaimLeftovers();
 
-  xcb_window_t root() const;
-
   xcb_connection_t* connection_;
   int32_t deviceId_;
   std::vector<BoundKey> bound_;
   uint64_t uses_ = 0;
-  xcb_atom_t markAtom_ = XCB_ATOM_NONE;
+  ProcessMark mark_;
 };
 
 }  // namespace quorl

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/x11/base/window_list.h"
+#include "platform/x11/base/window_owner.h"
 
 namespace quorl {
 
