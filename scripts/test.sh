@@ -11,6 +11,9 @@ jobs=$(nproc)
 fuzz_seconds=${QUORL_FUZZ_SECONDS:-60}
 # Suites that exercise threads and so also run under ThreadSanitizer.
 tsan_labels='^(protocol|e2e|mcp)$'
+# Suites of real applications and of the Wayland session: slow and timing-bound, they run once,
+# in the plain build, and not again under a sanitizer.
+once_labels='^(x11_apps|wayland_.*)$'
 
 configure() { # build-dir, extra cmake arguments...
   local dir=$1; shift
@@ -54,7 +57,7 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure build/asan -DQUORL_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan -j "$jobs" --output-on-failure
+  ctest --test-dir build/asan -j "$jobs" --output-on-failure -LE "$once_labels"
 
 echo "== ThreadSanitizer"
 configure build/tsan -DQUORL_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug

@@ -29,6 +29,9 @@ std::optional<bool> inputInhibitedByAnother() {
   const uint32_t code = wl_display_get_error(connection->display()) == EPROTO
                             ? wl_display_get_protocol_error(connection->display(), &failed, &id)
                             : 0;
+  // The failed connection takes no more requests: the proxies are only freed on this side.
+  wl_proxy_destroy(reinterpret_cast<wl_proxy*>(inhibitor));
+  wl_proxy_destroy(reinterpret_cast<wl_proxy*>(manager));
   if (failed == &zwlr_input_inhibit_manager_v1_interface && code == ZWLR_INPUT_INHIBIT_MANAGER_V1_ERROR_ALREADY_INHIBITED) {
     return true;
   }
