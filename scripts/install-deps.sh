@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   # toolchain and test frameworks
   g++ clang libclang-rt-14-dev cmake ninja-build pkg-config
+  # the Debian package: CPack computes its dependencies with dpkg-shlibdeps and file
+  dpkg-dev file
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev python3
   # libraries of the core
   libutf8proc-dev unicode-data libdeflate-dev
